@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/SecureBuffer.h"
+
+namespace Base32 {
+
+// Upper-case RFC 4648 Base32 without "=" padding.
+std::u16string Encode(std::span<const std::uint8_t> bytes);
+
+// Lenient decoding: surrounding white space, spaces and "-" anywhere,
+// trailing "=" and letter case are ignored; leftover bits are dropped.
+// Raises a format error "Invalid Base32 character: X" for anything else.
+Vorlane::SecureBytes Decode(std::u16string_view text);
+
+}  // namespace Base32
+
+namespace Program {
+
+// Trims, removes spaces and "-", upper-cases; nothing else is checked.
+std::u16string NormalizeSecret(std::u16string_view text);
+
+// True when the text decodes to at least one byte; never raises.
+bool IsValidSecret(std::u16string_view text);
+
+}  // namespace Program

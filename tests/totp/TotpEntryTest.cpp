@@ -1,0 +1,34 @@
+#include "totp/TotpEntry.h"
+
+#include <gtest/gtest.h>
+
+#include "totp/Totp.h"
+
+namespace {
+
+TotpEntry MakeEntry() {
+  return TotpEntry(u"Mail", u"", u"", MakeSecret(Vorlane::SecureBytes{1, 2, 3, 4, 5}), 6, 30, TotpAlgorithm::Sha1,
+                   u"");
+}
+
+TEST(TotpEntryTest, CopyThatKeepsTheSecretSharesTheBuffer) {
+  TotpEntry original = MakeEntry();
+  TotpEntry renamed = original.With({.Name = u"Work"});
+  EXPECT_EQ(renamed.Name(), u"Work");
+  EXPECT_EQ(renamed.SecretBytes().get(), original.SecretBytes().get());
+  EXPECT_EQ(renamed.Issuer(), u"");
+  EXPECT_EQ(renamed.Digits(), 6);
+  original.SecretBytes()->ZeroInPlace();
+  EXPECT_TRUE(renamed.SecretBytes()->IsAllZero());
+  EXPECT_EQ(renamed.SecretBytes()->size(), 5u);
+}
+
+TEST(TotpEntryTest, CopyWithNewSecretHoldsTheNewBuffer) {
+  TotpEntry original = MakeEntry();
+  TotpEntry changed = original.With({.SecretBytes = MakeSecret(Vorlane::SecureBytes{9, 9})});
+  original.SecretBytes()->ZeroInPlace();
+  EXPECT_EQ((*changed.SecretBytes())[0], 9);
+  EXPECT_NO_THROW(Totp::Generate(changed.SecretBytes()->view(), 0, 6, 30, changed.Algorithm()));
+}
+
+}  // namespace
