@@ -1,0 +1,148 @@
+#include "access/RememberedVaults.h"
+
+#include <algorithm>
+
+#include "access/TypedPath.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/Utf16.h"
+
+namespace Program {
+namespace {
+
+// Lines end at CR LF, LF or CR; a line end at the very end of the text does
+// not open another, empty line.
+std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+// The older form's first line: the word itself, or the word wrapped in white
+// space and NUL characters, in any letter case.
+std::u16string StripWhiteSpaceAndNul(std::u16string_view text) {
+  std::size_t begin = 0, end = text.size();
+  auto strip = [](char16_t c) { return c == u'\0' || Vorlane::IsWhiteSpace(c); };
+  while (begin < end && strip(text[begin])) ++begin;
+  while (end > begin && strip(text[end - 1])) --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
+bool IsOldFormWord(std::u16string_view line, std::u16string_view word) {
+  return Vorlane::EqualsIgnoreCase(line, word) || Vorlane::EqualsIgnoreCase(StripWhiteSpaceAndNul(line), word);
+}
+
+void AppendUnique(std::vector<std::u16string>& list, std::u16string path) {
+  if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(std::move(path));
+}
+
+bool FitsOnOneLine(std::u16string_view path) {
+  return path.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string_view::npos;
+}
+
+std::vector<std::u16string> CleanList(const std::vector<std::u16string>& paths) {
+  std::vector<std::u16string> cleaned;
+  for (const auto& path : paths) {
+    if (Vorlane::IsBlank(path) || !FitsOnOneLine(path)) continue;
+    AppendUnique(cleaned, MakeAbsolutePath(path));
+  }
+  return cleaned;
+}
+
+}  // namespace
+
+std::vector<std::u16string> ParseRememberedVaultPaths(std::span<const std::uint8_t> fileBytes) {
+  static constexpr std::uint8_t kBom[] = {0xEF, 0xBB, 0xBF};
+  if (fileBytes.size() >= 3 && std::equal(kBom, kBom + 3, fileBytes.begin())) fileBytes = fileBytes.subspan(3);
+  const std::vector<std::u16string> lines = SplitLines(Vorlane::Utf8ToUtf16(fileBytes));
+
+  std::vector<std::u16string> paths;
+  if (lines.size() >= 2) {
+    const bool isTrue = IsOldFormWord(lines[0], u"True");
+    if (isTrue || IsOldFormWord(lines[0], u"False")) {
+      if (isTrue && !Vorlane::IsBlank(lines[1])) paths.push_back(MakeAbsolutePath(Vorlane::Trim(lines[1])));
+      return paths;
+    }
+  }
+  for (const auto& line : lines) {
+    if (Vorlane::IsBlank(line)) continue;
+    AppendUnique(paths, MakeAbsolutePath(Vorlane::Trim(line)));
+  }
+  return paths;
+}
+
+std::vector<std::uint8_t> FormatRememberedVaultPaths(const std::vector<std::u16string>& paths) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& path : CleanList(paths)) {
+    const std::string line = Vorlane::Utf16ToUtf8(path);
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+  }
+  return bytes;
+}
+
+RememberedVaultList ReadRememberedVaultListFrom(std::u16string_view settingsDirectory,
+                                                std::u16string_view listFile) {
+  Vorlane::CreateDirectories(settingsDirectory, 0700);
+  RememberedVaultList list;
+  if (Vorlane::GetFileKind(listFile) == Vorlane::FileKind::Missing) return list;
+  try {
+    // Refuses a FIFO or device at the file's name without blocking on it.
+    const Vorlane::SecureBytes bytes = Vorlane::ReadRegularFile(listFile);
+    list.paths = ParseRememberedVaultPaths(bytes.view());
+  } catch (const std::exception&) {
+    list.paths.clear();
+    list.unreadable = true;
+  }
+  return list;
+}
+
+std::vector<std::u16string> ReadRememberedVaultPathsFrom(std::u16string_view settingsDirectory,
+                                                         std::u16string_view listFile) {
+  return ReadRememberedVaultListFrom(settingsDirectory, listFile).paths;
+}
+
+void WriteRememberedVaultPathsTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
+                                 const std::vector<std::u16string>& paths) {
+  Vorlane::CreateDirectories(settingsDirectory, 0700);
+  const std::vector<std::uint8_t> bytes = FormatRememberedVaultPaths(paths);
+  if (bytes.empty()) {
+    Vorlane::DeleteFile(listFile);
+    return;
+  }
+  Vorlane::WriteFileAtomically(listFile, bytes);
+}
+
+bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16string_view listFile,
+                                 std::u16string_view path) {
+  const std::u16string full = MakeAbsolutePath(path);
+  const auto paths = ReadRememberedVaultPathsFrom(settingsDirectory, listFile);
+  return std::find(paths.begin(), paths.end(), full) != paths.end();
+}
+
+void SaveVaultLocationPreferenceTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
+                                   std::u16string_view vaultPath, bool remember) {
+  auto paths = ReadRememberedVaultPathsFrom(settingsDirectory, listFile);
+  const std::u16string full = MakeAbsolutePath(vaultPath);
+  std::erase(paths, full);
+  if (remember) paths.push_back(full);
+  WriteRememberedVaultPathsTo(settingsDirectory, listFile, paths);
+}
+
+std::vector<std::u16string> FilterExistingVaults(const std::vector<std::u16string>& paths,
+                                                 const std::function<bool(const std::u16string&)>& hasVaultSignature) {
+  std::vector<std::u16string> existing;
+  for (const auto& path : paths)
+    if (Vorlane::FileExists(path) && hasVaultSignature(path)) existing.push_back(path);
+  return existing;
+}
+
+}  // namespace Program
