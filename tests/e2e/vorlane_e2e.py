@@ -1,0 +1,349 @@
+"""Drives the built program in a pseudo-terminal of its own, for end-to-end tests.
+
+    with VorlaneSession() as s:           # binary from VORLANE_BIN
+        s.wait_for("Create New Vault")
+        s.send("1")
+        s.wait_for("Vault name")
+        s.send_line("work")
+        s.esc()
+        s.wait_for_exit()                 # returns the exit status
+
+Every session gets a fresh temporary folder: HOME and XDG_DATA_HOME point
+into it, so the per-user list never touches the real home, and the working
+folder is a folder inside it too. Output is fed into a pyte screen; the
+helpers poll the terminal briefly instead of sleeping for fixed times.
+
+Run with /usr/bin/python3 (Debian's python3-pexpect and python3-pyte).
+"""
+
+from __future__ import annotations
+
+import hashlib
+import hmac
+import os
+import re
+import shutil
+import struct
+import tempfile
+import time
+from typing import Callable, Dict, List, Optional, Sequence, Union
+
+import pexpect
+import pyte
+
+DEFAULT_ROWS = 30
+DEFAULT_COLUMNS = 100
+DEFAULT_TIMEOUT = 15.0
+POLL_SECONDS = 0.02
+# A lone ESC is told apart from an escape sequence by a pause of 50-100 ms,
+# so nothing may follow it sooner than this.
+ESC_QUIET_SECONDS = 0.15
+
+KEYS: Dict[str, bytes] = {
+    "enter": b"\r",
+    "esc": b"\x1b",
+    "backspace": b"\x7f",
+    "tab": b"\t",
+    "space": b" ",
+    "up": b"\x1b[A",
+    "down": b"\x1b[B",
+    "right": b"\x1b[C",
+    "left": b"\x1b[D",
+    "home": b"\x1b[H",
+    "end": b"\x1b[F",
+    "insert": b"\x1b[2~",
+    "delete": b"\x1b[3~",
+    "pageup": b"\x1b[5~",
+    "pagedown": b"\x1b[6~",
+    "ctrl-c": b"\x03",
+}
+
+
+# (pyte colour, bold) -> console colour; the renderer sends 30-37 for colours 0-7 and 90-97 for 8-15.
+_CONSOLE_COLORS = {
+    ("default", False): "Default",
+    ("black", False): "Black", ("blue", False): "DarkBlue", ("green", False): "DarkGreen",
+    ("cyan", False): "DarkCyan", ("red", False): "DarkRed", ("magenta", False): "DarkMagenta",
+    ("yellow", False): "DarkYellow", ("white", False): "Gray",
+    ("black", True): "DarkGray", ("blue", True): "Blue", ("green", True): "Green",
+    ("cyan", True): "Cyan", ("red", True): "Red", ("magenta", True): "Magenta",
+    ("yellow", True): "Yellow", ("white", True): "White",
+}
+
+
+class E2eError(AssertionError):
+    """A wait that timed out or a program that ended unexpectedly; the message holds the screen."""
+
+
+class VorlaneSession:
+    def __init__(self, binary: Optional[str] = None, args: Sequence[str] = (), rows: int = DEFAULT_ROWS,
+                 columns: int = DEFAULT_COLUMNS, xdg_data_home: Union[str, None, bool] = True,
+                 cwd: Optional[str] = None, extra_env: Optional[Dict[str, str]] = None,
+                 home: Optional[str] = None):
+        """Starts the program.
+
+        xdg_data_home: True (default) sets it to <home>/.local/share; a string
+        sets it to that value; None leaves it unset. home: reuse a folder of an
+        earlier session (to see its remembered vaults); it is then not removed.
+        """
+        binary = binary or os.environ.get("VORLANE_BIN")
+        if not binary:
+            raise E2eError("VORLANE_BIN is not set")
+        self._owns_home = home is None
+        self.root = tempfile.mkdtemp(prefix="vorlane-e2e-") if home is None else os.path.dirname(home)
+        self.home = home or os.path.join(self.root, "home")
+        self.work = cwd or os.path.join(self.root, "work")
+        os.makedirs(self.home, exist_ok=True)
+        os.makedirs(self.work, exist_ok=True)
+        env = {
+            "HOME": self.home,
+            "TERM": "xterm-256color",
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        if xdg_data_home is True:
+            env["XDG_DATA_HOME"] = os.path.join(self.home, ".local", "share")
+        elif isinstance(xdg_data_home, str):
+            env["XDG_DATA_HOME"] = xdg_data_home
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env.update(extra_env or {})
+        self.env = env
+        self.screen = pyte.Screen(columns, rows)
+        self._stream = pyte.ByteStream(self.screen)
+        self.raw = bytearray()  # everything the program wrote, for post-mortems
+        self._esc_sent_at = 0.0
+        self.exit_status: Optional[int] = None
+        self.child = pexpect.spawn(binary, list(args), env=env, cwd=self.work, dimensions=(rows, columns),
+                                   echo=False)
+
+    # -------------------------------------------------------------- paths
+
+    @property
+    def settings_dir(self) -> str:
+        base = self.env.get("XDG_DATA_HOME")
+        if not base or not base.startswith("/"):
+            base = os.path.join(self.home, ".local", "share")
+        return os.path.join(base, "Vorlane")
+
+    @property
+    def vault_location_file(self) -> str:
+        return os.path.join(self.settings_dir, "vault-location.cfg")
+
+    def path(self, *parts: str) -> str:
+        """A path inside the session's working folder."""
+        return os.path.join(self.work, *parts)
+
+    # -------------------------------------------------------------- output
+
+    def pump(self, timeout: float = POLL_SECONDS) -> bool:
+        """Feeds whatever output arrives within `timeout` into the screen; False once the program has ended."""
+        if not self.child.isalive() and self.exit_status is not None:
+            return False
+        try:
+            data = self.child.read_nonblocking(size=65536, timeout=timeout)
+        except pexpect.TIMEOUT:
+            return True
+        except pexpect.EOF:
+            self._reap()
+            return False
+        self.raw += data
+        self._stream.feed(data)
+        return True
+
+    def _reap(self) -> None:
+        if self.exit_status is None:
+            self.child.close()
+            self.exit_status = self.child.exitstatus if self.child.signalstatus is None \
+                else -self.child.signalstatus
+
+    def lines(self) -> List[str]:
+        """The visible screen, one string per row (right-padded to the width)."""
+        return list(self.screen.display)
+
+    def text(self) -> str:
+        return "\n".join(line.rstrip() for line in self.lines())
+
+    def row_of(self, needle: str) -> Optional[int]:
+        for i, line in enumerate(self.lines()):
+            if needle in line:
+                return i
+        return None
+
+    def color_at(self, row: int, column: int) -> str:
+        """The console colour name of one cell's foreground: "Gray", "White", "DarkGray", "Red", "Green",
+        "Yellow", ... ("Default" when no colour was set). pyte keeps a bright colour (SGR 90-97) as its
+        base name with bold set, which is how the bright half is told apart here."""
+        cell = self.screen.buffer[row][column]
+        return _CONSOLE_COLORS.get((cell.fg, bool(cell.bold)), f"{cell.fg}{'+bold' if cell.bold else ''}")
+
+    def color_of(self, needle: str) -> Optional[str]:
+        """The colour of the first character of the first occurrence of a text on the screen."""
+        for row, line in enumerate(self.lines()):
+            column = line.find(needle)
+            if column >= 0:
+                return self.color_at(row, column)
+        return None
+
+    def cursor(self):
+        return self.screen.cursor.y, self.screen.cursor.x
+
+    def dump(self) -> str:
+        return "---- screen ----\n" + self.text() + "\n----------------"
+
+    # -------------------------------------------------------------- waiting
+
+    def wait_until(self, predicate: Callable[[], bool], timeout: float = DEFAULT_TIMEOUT,
+                   what: str = "condition") -> None:
+        deadline = time.monotonic() + timeout
+        while True:
+            self.pump(0)  # take in what is already there before judging the screen
+            if predicate():
+                return
+            if time.monotonic() >= deadline:
+                raise E2eError(f"timed out waiting for {what}\n{self.dump()}")
+            if not self.pump(POLL_SECONDS):
+                if predicate():
+                    return
+                raise E2eError(f"program ended (status {self.exit_status}) while waiting for {what}\n{self.dump()}")
+
+    def wait_for(self, needle: Union[str, "re.Pattern[str]"], timeout: float = DEFAULT_TIMEOUT) -> None:
+        """Waits until a text (or a compiled regular expression) is on the screen."""
+        if isinstance(needle, str):
+            self.wait_until(lambda: needle in self.text(), timeout, repr(needle))
+        else:
+            self.wait_until(lambda: needle.search(self.text()) is not None, timeout, needle.pattern)
+
+    def wait_for_gone(self, needle: str, timeout: float = DEFAULT_TIMEOUT) -> None:
+        self.wait_until(lambda: needle not in self.text(), timeout, f"{needle!r} to disappear")
+
+    def settle(self, quiet: float = 0.2, timeout: float = DEFAULT_TIMEOUT) -> None:
+        """Waits until the program has written nothing for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        last = len(self.raw)
+        quiet_since = time.monotonic()
+        while time.monotonic() < deadline:
+            if not self.pump(POLL_SECONDS):
+                return
+            if len(self.raw) != last:
+                last, quiet_since = len(self.raw), time.monotonic()
+            elif time.monotonic() - quiet_since >= quiet:
+                return
+        raise E2eError(f"output never settled\n{self.dump()}")
+
+    # -------------------------------------------------------------- input
+
+    def _respect_esc_pause(self) -> None:
+        while time.monotonic() - self._esc_sent_at < ESC_QUIET_SECONDS:
+            self.pump(POLL_SECONDS)
+
+    def send_bytes(self, data: bytes) -> None:
+        self._respect_esc_pause()
+        self.child.send(data)
+
+    def send(self, text: str) -> None:
+        """Types text (UTF-8), as one burst."""
+        self.send_bytes(text.encode("utf-8"))
+
+    def send_line(self, text: str = "") -> None:
+        self.send(text)
+        self.enter()
+
+    def key(self, name: str, times: int = 1) -> None:
+        """Sends a named key from KEYS ("enter", "esc", "up", ...)."""
+        for _ in range(times):
+            if name == "esc":
+                self.esc()
+            else:
+                self.send_bytes(KEYS[name])
+
+    def enter(self) -> None:
+        self.send_bytes(KEYS["enter"])
+
+    def esc(self) -> None:
+        self.send_bytes(KEYS["esc"])
+        self._esc_sent_at = time.monotonic()
+
+    def up(self, times: int = 1) -> None:
+        self.key("up", times)
+
+    def down(self, times: int = 1) -> None:
+        self.key("down", times)
+
+    def left(self, times: int = 1) -> None:
+        self.key("left", times)
+
+    def right(self, times: int = 1) -> None:
+        self.key("right", times)
+
+    def resize(self, rows: int, columns: int) -> None:
+        self.screen.resize(rows, columns)
+        self.child.setwinsize(rows, columns)
+
+    # -------------------------------------------------------------- ending
+
+    def wait_for_exit(self, timeout: float = DEFAULT_TIMEOUT) -> int:
+        """Waits for the program to end by itself; returns its exit status (negative: killed by that signal)."""
+        deadline = time.monotonic() + timeout
+        while self.pump(POLL_SECONDS):
+            if time.monotonic() >= deadline:
+                raise E2eError(f"program did not end\n{self.dump()}")
+        self._reap()
+        assert self.exit_status is not None
+        return self.exit_status
+
+    def expect_exit(self, status: int = 0, timeout: float = DEFAULT_TIMEOUT) -> None:
+        got = self.wait_for_exit(timeout)
+        if got != status:
+            raise E2eError(f"exit status {got}, expected {status}\n{self.dump()}")
+
+    def terminate(self) -> None:
+        """Ends the program if it still runs (SIGHUP, then SIGKILL)."""
+        if self.child.isalive():
+            self.child.terminate(force=True)
+        try:
+            self.child.close(force=True)
+        except Exception:
+            pass
+
+    def close(self) -> None:
+        self.terminate()
+        if self._owns_home:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self) -> "VorlaneSession":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+
+# ------------------------------------------------------------------ TOTP
+
+
+_ALGORITHMS = {0: hashlib.sha1, 1: hashlib.sha256, 2: hashlib.sha512,
+               "sha1": hashlib.sha1, "sha256": hashlib.sha256, "sha512": hashlib.sha512}
+
+
+def totp(secret: bytes, unix_time: Optional[float] = None, digits: int = 6, period: int = 30,
+         algorithm: Union[int, str] = 0) -> str:
+    """The RFC 6238 code of a raw secret at a time (default: now)."""
+    counter = int(time.time() if unix_time is None else unix_time) // period
+    mac = hmac.new(secret, struct.pack(">Q", counter), _ALGORITHMS[algorithm]).digest()
+    offset = mac[-1] & 0x0F
+    value = struct.unpack(">I", mac[offset:offset + 4])[0] & 0x7FFFFFFF
+    return str(value % (10 ** digits)).zfill(digits)
+
+
+def totp_candidates(secret: bytes, digits: int = 6, period: int = 30, algorithm: Union[int, str] = 0,
+                    slack: int = 1) -> List[str]:
+    """Codes of the current period and its neighbours, for a screen read near a period boundary."""
+    now = time.time()
+    return [totp(secret, now + k * period, digits, period, algorithm) for k in range(-slack, slack + 1)]
+
+
+def base32(secret: bytes) -> str:
+    import base64
+    return base64.b32encode(secret).decode("ascii").rstrip("=")
