@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Program {
+
+// True when a new vault was written and is open.
+bool CreateNewVaultFlow();
+
+}  // namespace Program

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Program {
+
+// Returns on Esc or Left.
+void SettingsMenu();
+
+}  // namespace Program
