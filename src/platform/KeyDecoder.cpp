@@ -102,6 +102,7 @@ void KeyDecoder::Emit(KeyInfo key) { keys_.push_back(key); }
 void KeyDecoder::EmitIgnored() {
   Emit(Key(ConsoleKey::None));
   pending_.clear();
+  overlong_ = false;
 }
 
 void KeyDecoder::EmitCodePoint(char32_t cp, bool alt) {
@@ -200,12 +201,22 @@ void KeyDecoder::FeedEscape(unsigned char byte) {
   }
   if (byte >= 0x40 && byte <= 0x7E) {
     pending_.push_back(static_cast<char>(byte));
-    ss3 ? DecodeSs3() : DecodeCsi();
+    if (overlong_) {
+      Emit(Key(ConsoleKey::None));
+    } else {
+      ss3 ? DecodeSs3() : DecodeCsi();
+    }
     pending_.clear();
+    overlong_ = false;
     return;
   }
-  if (byte >= 0x20 && byte <= 0x3F && pending_.size() < kMaxSequence) {
-    pending_.push_back(static_cast<char>(byte));
+  if (byte >= 0x20 && byte <= 0x3F) {
+    // However long, a sequence stays one key; only its start is kept.
+    if (pending_.size() < kMaxSequence) {
+      pending_.push_back(static_cast<char>(byte));
+    } else {
+      overlong_ = true;
+    }
     return;
   }
   // Not part of any sequence: what came so far is one ignored key, and the

@@ -44,7 +44,8 @@ class KeyDecoder {
   void EmitIgnored();
 
   std::string pending_;
-  bool altUtf8_ = false;  // the pending UTF-8 character followed an ESC
+  bool altUtf8_ = false;   // the pending UTF-8 character followed an ESC
+  bool overlong_ = false;  // the pending sequence outgrew what is kept of it
   std::deque<KeyInfo> keys_;
 };
 
