@@ -359,7 +359,7 @@ TEST(Popups, PasswordFieldIsCappedAtItsWidth) {
   console.QueueKey(Key::None, u'\x01');
   console.QueueKey(Key::RightArrow);
   console.QueueKeys(u"\b\b");
-  // Inspect the field after each of the next Backspaces by ending there.
+  // 56 typed fill the 54-cell field; two Backspaces leave it full, the third shrinks it.
   console.QueueKeys(u"\b\r");
 
   const auto password = Program::ShowPasswordInputPopup(u"Export", u"Encrypted", u"Password");
