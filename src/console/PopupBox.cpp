@@ -1,0 +1,73 @@
+#include "console/PopupBox.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "console/SafeConsole.h"
+#include "platform/Current.h"
+
+namespace Program::PopupDetail {
+
+using Vorlane::ConsoleColor;
+
+PopupBox::PopupBox(std::int32_t minWidth, std::int32_t maxWidth, std::int32_t centringHeight,
+                   std::int32_t rowsDrawn)
+    : width_(std::clamp(SafeConsoleWidth() - 4, minWidth, maxWidth)), rowsDrawn_(rowsDrawn) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  try {
+    const std::int32_t windowWidth = console.WindowWidth();
+    const std::int32_t windowTop = console.WindowTop();
+    const std::int32_t windowHeight = console.WindowHeight();
+    left_ = std::max(0, (windowWidth - width_) / 2);
+    top_ = std::max(windowTop, windowTop + (windowHeight - centringHeight) / 2);
+  } catch (const std::exception&) {
+    left_ = 0;
+    top_ = 0;
+  }
+  // A box that would reach below the buffer's last row is lifted so that it
+  // ends on that row: the cursor cannot go further down.
+  try {
+    const std::int32_t bufferHeight = console.BufferHeight();
+    if (top_ + rowsDrawn_ > bufferHeight) top_ = std::max(0, bufferHeight - rowsDrawn_);
+  } catch (const std::exception&) {
+  }
+}
+
+namespace {
+
+void DrawBorder(std::int32_t left, std::int32_t top, std::int32_t width, char16_t first, char16_t last) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  std::u16string border(static_cast<std::size_t>(width), u'\u2500');
+  border.front() = first;
+  border.back() = last;
+  console.SetCursorPosition(left, top);
+  console.SetForegroundColor(ConsoleColor::DarkGray);
+  console.Write(border);
+  console.ResetColor();
+}
+
+}  // namespace
+
+void PopupBox::DrawTop() const { DrawBorder(left_, top_, width_, u'\u250C', u'\u2510'); }
+
+void PopupBox::DrawBottom() const { DrawBorder(left_, top_ + rowsDrawn_ - 1, width_, u'\u2514', u'\u2518'); }
+
+void PopupBox::Line(std::int32_t offset, std::u16string_view text, ConsoleColor colour) const {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  const std::size_t inner = static_cast<std::size_t>(Inner());
+  std::u16string cell(text.substr(0, inner));
+  cell.resize(inner, u' ');
+  console.SetCursorPosition(left_, top_ + offset);
+  console.SetForegroundColor(ConsoleColor::DarkGray);
+  console.Write(u"\u2502 ");
+  console.SetForegroundColor(colour);
+  console.Write(cell);
+  console.SetForegroundColor(ConsoleColor::DarkGray);
+  console.Write(u" \u2502");
+  console.ResetColor();
+}
+
+void PopupBox::EmptyLine(std::int32_t offset) const { Line(offset, u"", ConsoleColor::Gray); }
+
+}  // namespace Program::PopupDetail

@@ -1,0 +1,117 @@
+// The popups that read a line: plain text and masked password.
+#include <algorithm>
+#include <string>
+
+#include "console/PopupBox.h"
+#include "console/Popups.h"
+#include "console/Prompts.h"
+#include "platform/Current.h"
+#include "platform/Utf16.h"
+
+namespace Program {
+
+using PopupDetail::PopupBox;
+using Vorlane::ConsoleColor;
+namespace Key = Vorlane::ConsoleKey;
+
+namespace {
+
+// Blanks the field of row `offset` and leaves the cursor at its start in White.
+void OpenField(const PopupBox& box, std::int32_t offset) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  console.SetCursorPosition(box.FieldLeft(), box.RowTop(offset));
+  console.Write(std::u16string(static_cast<std::size_t>(box.Inner()), u' '));
+  console.SetCursorPosition(box.FieldLeft(), box.RowTop(offset));
+  console.SetForegroundColor(ConsoleColor::White);
+}
+
+}  // namespace
+
+std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std::u16string_view subtitle,
+                                                 std::u16string_view label,
+                                                 std::optional<std::u16string_view> defaultText,
+                                                 std::optional<std::u16string_view> hint) {
+  const bool hasHint = hint.has_value() && !Vorlane::IsBlank(*hint);
+  const std::int32_t shift = hasHint ? 2 : 0;
+  const PopupBox box(58, 86, 10 + shift, 9 + shift);
+  box.DrawTop();
+  box.Line(1, title, ConsoleColor::White);
+  box.Line(2, subtitle, ConsoleColor::DarkGray);
+  if (hasHint) {
+    box.Line(3, *hint, ConsoleColor::Yellow);
+    box.EmptyLine(4);
+  }
+  box.EmptyLine(3 + shift);
+  box.Line(4 + shift, label, ConsoleColor::Gray);
+  box.EmptyLine(5 + shift);
+  box.EmptyLine(6 + shift);
+  box.Line(7 + shift, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
+  box.DrawBottom();
+
+  OpenField(box, 5 + shift);
+  std::optional<std::u16string> typed = ReadLineOrCancel(u"");
+  Vorlane::CurrentConsole().ResetColor();
+  if (!typed) return std::nullopt;
+  if (defaultText && Vorlane::IsBlank(*typed)) return std::u16string(*defaultText);
+  return typed;
+}
+
+namespace {
+
+constexpr std::int32_t kPasswordFieldRow = 5;
+
+// One asterisk per character up to the field's width, spaces after them,
+// and the cursor just after the last asterisk.
+void DrawPasswordField(const PopupBox& box, std::size_t length) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  const auto inner = static_cast<std::size_t>(box.Inner());
+  const std::size_t shown = std::min(length, inner);
+  std::u16string field(shown, u'*');
+  field.resize(inner, u' ');
+  console.SetCursorPosition(box.FieldLeft(), box.RowTop(kPasswordFieldRow));
+  console.SetForegroundColor(ConsoleColor::White);
+  console.Write(field);
+  console.SetCursorPosition(box.FieldLeft() + static_cast<std::int32_t>(shown), box.RowTop(kPasswordFieldRow));
+}
+
+}  // namespace
+
+std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view title, std::u16string_view subtitle,
+                                                           std::u16string_view label) {
+  const PopupBox box(58, 78, 10, 8);
+  box.DrawTop();
+  box.Line(1, title, ConsoleColor::White);
+  box.Line(2, subtitle, ConsoleColor::DarkGray);
+  box.EmptyLine(3);
+  box.Line(4, label, ConsoleColor::Gray);
+  box.EmptyLine(kPasswordFieldRow);
+  box.Line(6, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
+  box.DrawBottom();
+
+  OpenField(box, kPasswordFieldRow);
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  // The wiping allocator zeroes every block the buffer outgrows and the
+  // destructor zeroes the rest, however the popup is left.
+  Vorlane::SecureChars buffer;
+  for (;;) {
+    const Vorlane::KeyInfo key = console.ReadKey();
+    if (key.Key == Key::Escape) {
+      console.ResetColor();
+      return std::nullopt;
+    }
+    if (key.Key == Key::Enter) {
+      console.ResetColor();
+      return Vorlane::SecureChars(std::move(buffer));
+    }
+    if (key.Key == Key::Backspace) {
+      if (buffer.empty()) continue;
+      buffer.pop_back();
+    } else {
+      if (Vorlane::IsControl(key.KeyChar)) continue;
+      buffer.push_back(key.KeyChar);
+    }
+    DrawPasswordField(box, buffer.size());
+  }
+}
+
+}  // namespace Program

@@ -1,0 +1,25 @@
+#pragma once
+// The two ways a screen reports a result: a status screen held for a pause,
+// and an error line followed by a key press. Console failures reach the
+// caller.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Console.h"
+
+namespace Program {
+
+// Clears the screen, draws the header "Vorlane", a blank line and
+// "  message" in the colour, then sleeps `pauseMs` on the current clock
+// (not at all for 0 or less). Keys pressed meanwhile stay queued.
+void ShowStatus(std::u16string_view message, Vorlane::ConsoleColor colour, std::int32_t pauseMs);
+
+// A blank line and "  Error: message" in Red below what the screen shows.
+// Always follow it with WaitForBack.
+void ShowError(std::u16string_view message);
+
+// A blank line, "  Press any key to return..." in DarkGray, then one key
+// press, which is ignored.
+void WaitForBack();
+
+}  // namespace Program

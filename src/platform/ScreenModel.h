@@ -1,0 +1,111 @@
+#pragma once
+// The emulated console screen: a buffer of UTF-16 cells taller than the
+// window, a cursor, a current colour and a window that follows the cursor.
+// Both consoles keep one of these as the single source of truth; the real
+// terminal only ever shows a copy of it.
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Console.h"
+
+namespace Vorlane {
+
+// A cell attribute is the console's: foreground colour in the low four bits,
+// background colour in the next four.
+constexpr std::uint16_t kDefaultAttribute = 0x07;  // Gray on Black
+
+inline std::uint16_t MakeAttribute(ConsoleColor foreground, ConsoleColor background = ConsoleColor::Black) {
+  return static_cast<std::uint16_t>((static_cast<int>(foreground) & 15) | ((static_cast<int>(background) & 15) << 4));
+}
+inline ConsoleColor ForegroundOf(std::uint16_t attribute) { return static_cast<ConsoleColor>(attribute & 15); }
+inline ConsoleColor BackgroundOf(std::uint16_t attribute) { return static_cast<ConsoleColor>((attribute >> 4) & 15); }
+
+struct Cell {
+  char16_t Char = u' ';
+  std::uint16_t Attribute = kDefaultAttribute;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Text from outside (names read from files, paths, error messages) may hold
+// control characters; they are stored as visible stand-ins so that no byte of
+// such text can act on the terminal. C0 controls and DEL become their Control
+// Pictures (U+2400-U+2421), C1 controls become U+FFFD.
+char16_t VisibleSubstitute(char16_t c);
+
+class ScreenModel {
+ public:
+  // Tall enough that a list at the data model's limit (100000 entries, one row
+  // each) plus a screen of header and menu never shifts the buffer.
+  static constexpr int kDefaultBufferHeight = 102400;
+
+  ScreenModel(int width, int windowHeight, int bufferHeight = kDefaultBufferHeight);
+
+  int Width() const { return width_; }
+  int WindowHeight() const { return windowHeight_; }
+  int WindowTop() const { return windowTop_; }
+  int BufferHeight() const { return bufferHeight_; }
+  CursorPosition Cursor() const { return cursor_; }
+  bool CursorVisible() const { return cursorVisible_; }
+  ConsoleColor Foreground() const { return ForegroundOf(attribute_); }
+  std::uint16_t CurrentAttribute() const { return attribute_; }
+
+  // Writes at the cursor: a character in the last column moves the cursor to
+  // the next row at once; past the last buffer row the buffer shifts up.
+  void Write(std::u16string_view text);
+  void NewLine();
+  void Backspace();
+
+  void SetForeground(ConsoleColor color);
+  void ResetColor();
+  void Clear();
+
+  // Both throw ConsoleError outside the buffer.
+  void SetCursor(int left, int top);
+  void SetWindowTop(int top);
+  void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+
+  // Direct writes at column 0 of `row`, cut at the row's end; move neither
+  // cursor nor window. `limit` caps the number of cells written. Throw
+  // ConsoleError for a row outside the buffer.
+  int WriteRowCharacters(int row, std::u16string_view text, int limit = -1);
+  int WriteRowAttributes(int row, std::span<const std::uint16_t> attributes, int limit = -1);
+
+  // New size: rows keep their content (no reflow), the cursor's column is
+  // clamped, its row never changes, and the window moves to show it.
+  void Resize(int width, int windowHeight);
+
+  Cell At(int left, int row) const;
+  // The row's `Width()` cells.
+  std::vector<Cell> RowCells(int row) const;
+  std::u16string RowText(int row) const;
+  // Rows that hold anything: the last written row + 1 (0 when none).
+  int UsedRows() const { return static_cast<int>(rows_.size()); }
+
+  // Bumped by Clear and Resize: the terminal then repaints everything.
+  std::uint64_t RepaintGeneration() const { return repaintGeneration_; }
+
+ private:
+  std::vector<Cell>& RowForWrite(int row, int minLength);
+  void PutChar(char16_t c);
+  void AdvanceRow();
+  void FollowCursor();
+  void CheckRow(int row) const;
+
+  int width_;
+  int windowHeight_;
+  int configuredBufferHeight_;
+  int bufferHeight_;
+  int windowTop_ = 0;
+  CursorPosition cursor_{};
+  bool cursorVisible_ = true;
+  std::uint16_t attribute_ = kDefaultAttribute;
+  // Rows are allocated on demand; a short or missing row reads as blanks.
+  std::deque<std::vector<Cell>> rows_;
+  std::uint64_t repaintGeneration_ = 0;
+};
+
+}  // namespace Vorlane

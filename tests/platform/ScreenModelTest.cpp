@@ -1,0 +1,165 @@
+#include "platform/ScreenModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace Vorlane;
+
+std::u16string Trimmed(const ScreenModel& model, int row) {
+  std::u16string text = model.RowText(row);
+  text.erase(text.find_last_not_of(u' ') + 1);
+  return text;
+}
+
+TEST(ScreenModelTest, LastColumnWrapsAtOnceSoAFullWidthLineLeavesAnEmptyRow) {
+  ScreenModel model(10, 5, 50);
+  model.Write(u"0123456789");
+  EXPECT_EQ(model.Cursor().Left, 0);
+  EXPECT_EQ(model.Cursor().Top, 1);
+  model.NewLine();
+  model.Write(u"x");
+  EXPECT_EQ(Trimmed(model, 0), u"0123456789");
+  EXPECT_EQ(Trimmed(model, 1), u"");
+  EXPECT_EQ(Trimmed(model, 2), u"x");
+  // A longer text continues on the following rows.
+  model.Write(u"abcdefghijKL");
+  EXPECT_EQ(Trimmed(model, 2), u"xabcdefghi");
+  EXPECT_EQ(Trimmed(model, 3), u"jKL");
+  EXPECT_EQ(model.Cursor().Left, 3);
+}
+
+TEST(ScreenModelTest, WritingPastTheLastBufferRowShiftsTheBufferUp) {
+  ScreenModel model(8, 3, 5);
+  for (char16_t c = u'0'; c <= u'6'; ++c) {
+    model.Write(std::u16string(u"r") + c);
+    model.NewLine();
+  }
+  // Seven lines and a trailing new line in a 5-row buffer: rows r3..r6, then the cursor's empty row.
+  EXPECT_EQ(Trimmed(model, 0), u"r3");
+  EXPECT_EQ(Trimmed(model, 3), u"r6");
+  EXPECT_EQ(Trimmed(model, 4), u"");
+  EXPECT_EQ(model.Cursor().Top, 4);
+  EXPECT_EQ(model.WindowTop(), 2);
+  // Wrapping in the last row shifts too.
+  model.Write(u"12345678z");
+  EXPECT_EQ(Trimmed(model, 3), u"12345678");
+  EXPECT_EQ(Trimmed(model, 4), u"z");
+}
+
+TEST(ScreenModelTest, WindowMovesTheLeastAmountToShowTheCursor) {
+  ScreenModel model(20, 25, 1000);
+  struct Step {
+    int top;
+    int expectedWindowTop;
+  };
+  for (Step step : {Step{10, 0}, Step{24, 0}, Step{25, 1}, Step{200, 176}, Step{190, 176}, Step{150, 150}, Step{0, 0}}) {
+    model.SetCursor(3, step.top);
+    EXPECT_EQ(model.WindowTop(), step.expectedWindowTop) << "cursor row " << step.top;
+  }
+  model.SetCursor(0, 24);
+  model.NewLine();
+  EXPECT_EQ(model.WindowTop(), 1);
+  model.SetCursor(0, 1);
+  model.Backspace();  // to the end of the row above, which is outside the window
+  EXPECT_EQ(model.Cursor().Left, 19);
+  EXPECT_EQ(model.Cursor().Top, 0);
+  EXPECT_EQ(model.WindowTop(), 0);
+  model.Backspace();
+  model.SetCursor(0, 0);
+  model.Backspace();  // nowhere to go
+  EXPECT_EQ(model.Cursor().Left, 0);
+  EXPECT_EQ(model.Cursor().Top, 0);
+}
+
+TEST(ScreenModelTest, PositionsOutsideTheBufferFail) {
+  ScreenModel model(20, 10, 100);
+  EXPECT_THROW(model.SetCursor(20, 0), ConsoleError);
+  EXPECT_THROW(model.SetCursor(-1, 0), ConsoleError);
+  EXPECT_THROW(model.SetCursor(0, 100), ConsoleError);
+  EXPECT_THROW(model.SetWindowTop(91), ConsoleError);
+  EXPECT_THROW(model.SetWindowTop(-1), ConsoleError);
+  model.SetWindowTop(90);
+  EXPECT_EQ(model.WindowTop(), 90);
+  EXPECT_EQ(model.Cursor().Top, 0);  // scrolling the window leaves the cursor
+  EXPECT_THROW(model.WriteRowCharacters(100, u"x"), ConsoleError);
+  EXPECT_THROW(model.WriteRowCharacters(-1, u"x"), ConsoleError);
+}
+
+TEST(ScreenModelTest, DirectRowWritesMoveNeitherCursorNorWindowAndStopAtTheRowEnd) {
+  ScreenModel model(10, 5, 100);
+  model.SetCursor(4, 2);
+  model.SetForeground(ConsoleColor::Red);
+  EXPECT_EQ(model.WriteRowCharacters(50, u"abcdefghijklmno"), 10);
+  const std::uint16_t attrs[] = {0x0F, 0x0F, 0x1C};
+  EXPECT_EQ(model.WriteRowAttributes(50, attrs), 3);
+  EXPECT_EQ(model.WriteRowCharacters(3, u"abc", 2), 2);  // a capped write reports its count
+  EXPECT_EQ(model.Cursor().Left, 4);
+  EXPECT_EQ(model.Cursor().Top, 2);
+  EXPECT_EQ(model.WindowTop(), 0);
+  EXPECT_EQ(model.Foreground(), ConsoleColor::Red);
+  EXPECT_EQ(model.RowText(50), u"abcdefghij");
+  EXPECT_EQ(model.At(0, 50).Attribute, 0x0F);
+  EXPECT_EQ(model.At(2, 50).Attribute, 0x1C);
+  EXPECT_EQ(model.At(3, 50).Attribute, kDefaultAttribute);  // characters keep the cell's colour
+  EXPECT_EQ(model.RowText(3), u"ab        ");
+}
+
+TEST(ScreenModelTest, ControlCharactersAreStoredAsVisibleSubstitutes) {
+  ScreenModel model(40, 5, 20);
+  model.Write(u"a\x1b[31mb\a\r\n\t\x7f\x9b" u"c");
+  model.Write(std::u16string(u"\0z", 2));
+  EXPECT_EQ(Trimmed(model, 0), u"a\u241b[31mb\u2407\u240d\u240a\u2409\u2421\ufffdc\u2400z");
+  EXPECT_EQ(model.Cursor().Top, 0);  // no control took effect
+  model.WriteRowCharacters(1, u"\x1b]0;title\a");
+  EXPECT_EQ(Trimmed(model, 1), u"\u241b]0;title\u2407");
+  for (char16_t c = 0; c < 0xA0; ++c) {
+    char16_t shown = VisibleSubstitute(c);
+    EXPECT_FALSE(shown < 0x20 || (shown >= 0x7F && shown <= 0x9F)) << int(c);
+  }
+  EXPECT_EQ(VisibleSubstitute(u'\u00e9'), u'\u00e9');
+}
+
+TEST(ScreenModelTest, ResizeKeepsRowsClampsTheColumnAndShowsTheCursor) {
+  ScreenModel model(20, 10, 200);
+  model.Write(u"0123456789abcdefghi");
+  model.SetCursor(15, 40);
+  ASSERT_EQ(model.WindowTop(), 31);
+  auto generation = model.RepaintGeneration();
+
+  model.Resize(8, 5);
+  EXPECT_EQ(model.Cursor().Left, 7);
+  EXPECT_EQ(model.Cursor().Top, 40);
+  EXPECT_EQ(model.WindowTop(), 36);
+  EXPECT_EQ(model.RowText(0), u"01234567");
+  EXPECT_GT(model.RepaintGeneration(), generation);
+
+  // Widening again shows the row's content as it was: no reflow, nothing lost.
+  model.Resize(30, 50);
+  EXPECT_EQ(Trimmed(model, 0), u"0123456789abcdefghi");
+  EXPECT_EQ(model.Cursor().Left, 7);
+  EXPECT_EQ(model.Cursor().Top, 40);
+  EXPECT_EQ(model.WindowTop(), 36);  // already shows the cursor: stays
+
+  // A window taller than the buffer makes the buffer grow with it.
+  model.Resize(30, 300);
+  EXPECT_EQ(model.BufferHeight(), 300);
+  EXPECT_EQ(model.WindowTop(), 0);
+}
+
+TEST(ScreenModelTest, ClearAndColours) {
+  ScreenModel model(10, 5, 100);
+  model.SetForeground(ConsoleColor::Yellow);
+  model.Write(u"ab");
+  EXPECT_EQ(model.At(1, 0).Attribute, 0x0E);
+  model.ResetColor();
+  model.Write(u"c");
+  EXPECT_EQ(model.At(2, 0).Attribute, kDefaultAttribute);
+  model.SetCursor(0, 60);
+  model.Clear();
+  EXPECT_EQ(model.RowText(0), std::u16string(10, u' '));
+  EXPECT_EQ(model.Cursor().Top, 0);
+  EXPECT_EQ(model.WindowTop(), 0);
+  EXPECT_EQ(model.UsedRows(), 0);
+}
+
+}  // namespace
