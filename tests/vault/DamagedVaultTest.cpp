@@ -185,7 +185,9 @@ TEST_P(DamagedVaultTest, IsRefusedWithItsMessageAndKind) {
   }
   ASSERT_TRUE(failed) << "opened";
   EXPECT_EQ(kind, c.kind);
-  if (!c.message.empty()) EXPECT_EQ(message, c.message);
+  if (!c.message.empty()) {
+    EXPECT_EQ(message, c.message);
+  }
 
   EXPECT_EQ(Program::s_vaultName, u"Before");
   EXPECT_TRUE(Program::s_hideCodes);
