@@ -1,0 +1,97 @@
+// Opening a vault should cost its one Argon2id run and little else. These
+// benchmarks set a full open of a default-cost vault (decrypt plus loading
+// the contents) beside a bare argon2id_hash_raw call with the same costs;
+// the paired one reports open/bare as "ratio" (target: at most 1.05).
+#include <argon2.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/SecureBuffer.h"
+#include "totp/TotpEntry.h"
+#include "vault/AppState.h"
+#include "vault/EncryptionEngine.h"
+#include "vault/VaultContents.h"
+
+namespace {
+
+constexpr std::u16string_view kPassword = u"correct horse battery staple";
+
+// A vault of 200 entries written once with the default costs.
+const Vorlane::SecureBytes& DefaultVault() {
+  static const Vorlane::SecureBytes image = [] {
+    std::vector<TotpEntry> entries;
+    for (int i = 0; i < 200; ++i) {
+      Vorlane::SecureBytes secret(20);
+      for (std::size_t b = 0; b < secret.size(); ++b) secret[b] = static_cast<std::uint8_t>(i + b);
+      entries.emplace_back(u"Account " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)), u"Issuer",
+                           u"user@example.com", MakeSecret(std::move(secret)), 6, 30, TotpAlgorithm::Sha1, u"");
+    }
+    Vorlane::SecureBytes contents = Program::WriteVaultContents({u"Bench", false, false, true, 8, entries});
+    return EncryptionEngine::Encrypt(contents.view(), kPassword, {});
+  }();
+  return image;
+}
+
+void OpenVault() {
+  Program::s_vaultPath = u"/bench/bench.vault";
+  Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(DefaultVault().view(), kPassword, {});
+  Program::LoadVaultPlaintext(contents.view());
+  Program::UnloadVault();
+}
+
+void BareArgon2id() {
+  const EncryptionEngine::Argon2Costs costs = EncryptionEngine::kDefaultCosts;
+  const std::string password = "correct horse battery staple";
+  std::uint8_t salt[32] = {1};
+  std::uint8_t key[32];
+  argon2id_hash_raw(static_cast<std::uint32_t>(costs.Iterations), static_cast<std::uint32_t>(costs.MemoryKiB),
+                    static_cast<std::uint32_t>(costs.Parallelism), password.data(), password.size(), salt, sizeof salt,
+                    key, sizeof key);
+  benchmark::DoNotOptimize(key);
+}
+
+void BM_OpenDefaultVault(benchmark::State& state) {
+  DefaultVault();
+  for (auto _ : state) OpenVault();
+}
+BENCHMARK(BM_OpenDefaultVault)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BareArgon2id(benchmark::State& state) {
+  for (auto _ : state) BareArgon2id();
+}
+BENCHMARK(BM_BareArgon2id)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Alternates the two in every iteration so that both see the same machine load.
+void BM_OpenVersusBareArgon2id(benchmark::State& state) {
+  DefaultVault();
+  using Clock = std::chrono::steady_clock;
+  double open = 0;
+  double bare = 0;
+  auto timed = [](void (*run)()) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  bool openFirst = true;
+  for (auto _ : state) {
+    // Which goes first swaps every time, so neither always meets a warm or cold heap.
+    double openSeconds = 0;
+    if (openFirst) {
+      openSeconds = timed(OpenVault);
+      bare += timed(BareArgon2id);
+    } else {
+      bare += timed(BareArgon2id);
+      openSeconds = timed(OpenVault);
+    }
+    openFirst = !openFirst;
+    open += openSeconds;
+    state.SetIterationTime(openSeconds);
+  }
+  state.counters["ratio"] = open / bare;
+}
+BENCHMARK(BM_OpenVersusBareArgon2id)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "vault/AesGcm.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "platform/Errors.h"
+#include "platform/SecureBuffer.h"
+
+namespace Vorlane {
+namespace {
+
+struct ContextFree {
+  void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
+
+[[noreturn]] void Fail() { throw CryptographicError(u"The AES-GCM operation failed."); }
+
+Context Start(bool encrypt, std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+              std::span<const std::uint8_t> associatedData) {
+  Context context(EVP_CIPHER_CTX_new());
+  if (!context) Fail();
+  const int enc = encrypt ? 1 : 0;
+  if (EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, enc) != 1 ||
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+      EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), nonce.data(), enc) != 1)
+    Fail();
+  int ignored = 0;
+  if (!associatedData.empty() &&
+      EVP_CipherUpdate(context.get(), nullptr, &ignored, associatedData.data(),
+                       static_cast<int>(associatedData.size())) != 1)
+    Fail();
+  return context;
+}
+
+// libcrypto takes int lengths; very large inputs go through in slices.
+void Process(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  constexpr std::size_t kSlice = std::size_t{1} << 30;
+  std::size_t done = 0;
+  while (done < in.size()) {
+    const std::size_t n = std::min(kSlice, in.size() - done);
+    int written = 0;
+    if (EVP_CipherUpdate(context, out.data() + done, &written, in.data() + done, static_cast<int>(n)) != 1 ||
+        static_cast<std::size_t>(written) != n)
+      Fail();
+    done += n;
+  }
+}
+
+}  // namespace
+
+void AesGcmEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                   std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext,
+                   std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag) {
+  Context context = Start(true, key, nonce, associatedData);
+  Process(context.get(), plaintext, ciphertext);
+  std::uint8_t tail[16];
+  int written = 0;
+  if (EVP_CipherFinal_ex(context.get(), tail, &written) != 1 || written != 0) Fail();
+  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag.size()), tag.data()) != 1)
+    Fail();
+}
+
+void AesGcmDecrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                   std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> ciphertext,
+                   std::span<const std::uint8_t> tag, std::span<std::uint8_t> plaintext) {
+  try {
+    Context context = Start(false, key, nonce, associatedData);
+    Process(context.get(), ciphertext, plaintext);
+    // libcrypto only reads the expected tag, but its interface takes a mutable pointer.
+    std::uint8_t expected[16];
+    std::copy(tag.begin(), tag.end(), expected);
+    const int set = EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), expected);
+    Cleanse(expected, sizeof expected);
+    if (set != 1) Fail();
+    std::uint8_t tail[16];
+    int written = 0;
+    if (EVP_CipherFinal_ex(context.get(), tail, &written) != 1)
+      throw CryptographicError(u"The computed authentication tag did not match the input authentication tag.");
+  } catch (...) {
+    Cleanse(plaintext.data(), plaintext.size());
+    throw;
+  }
+}
+
+}  // namespace Vorlane

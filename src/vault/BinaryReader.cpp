@@ -1,0 +1,50 @@
+#include "vault/BinaryReader.h"
+
+#include "platform/Errors.h"
+#include "platform/Utf16.h"
+
+namespace Vorlane {
+
+std::span<const std::uint8_t> BinaryReader::ReadBytes(std::size_t count) {
+  if (count > Remaining()) throw EndOfDataError();
+  const auto bytes = data_.subspan(position_, count);
+  position_ += count;
+  return bytes;
+}
+
+std::uint8_t BinaryReader::ReadByte() { return ReadBytes(1)[0]; }
+
+bool BinaryReader::ReadBool() { return ReadByte() != 0; }
+
+std::int32_t BinaryReader::ReadInt32() {
+  const auto b = ReadBytes(4);
+  const std::uint32_t value =
+      std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t BinaryReader::Read7BitEncodedInt() {
+  std::uint32_t value = 0;
+  for (int shift = 0; shift < 28; shift += 7) {
+    const std::uint8_t b = ReadByte();
+    value |= std::uint32_t{b & 0x7Fu} << shift;
+    if ((b & 0x80u) == 0) return static_cast<std::int32_t>(value);
+  }
+  // The fifth byte carries the top four bits and must end the number.
+  const std::uint8_t last = ReadByte();
+  if (last > 0x0Fu) throw FormatError(u"Too many bytes in what should have been a 7-bit encoded integer.");
+  value |= std::uint32_t{last} << 28;
+  return static_cast<std::int32_t>(value);
+}
+
+std::span<const std::uint8_t> BinaryReader::ReadStringBytes() {
+  const std::int32_t length = Read7BitEncodedInt();
+  if (length < 0) throw FormatError(u"Invalid string length: " + ToU16(length) + u".");
+  return ReadBytes(static_cast<std::size_t>(length));
+}
+
+std::u16string BinaryReader::ReadString() { return Utf8ToUtf16(ReadStringBytes()); }
+
+SecureChars BinaryReader::ReadSecureString() { return Utf8ToUtf16Secure(ReadStringBytes()); }
+
+}  // namespace Vorlane

@@ -1,0 +1,32 @@
+#pragma once
+// Writes the vault contents' encodings into a wiping buffer; the
+// counterpart of BinaryReader.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/SecureBuffer.h"
+
+namespace Vorlane {
+
+class BinaryWriter {
+ public:
+  BinaryWriter() = default;
+  explicit BinaryWriter(std::size_t expectedSize) { bytes_.reserve(expectedSize); }
+
+  void WriteByte(std::uint8_t value) { bytes_.push_back(value); }
+  void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
+  void WriteInt32(std::int32_t value);
+  void Write7BitEncodedInt(std::int32_t value);
+  // UTF-8 with a LEB128 byte count; an unpaired surrogate becomes U+FFFD.
+  void WriteString(std::u16string_view text);
+  void WriteBytes(std::span<const std::uint8_t> bytes) { bytes_.append(bytes); }
+
+  // Hands over what was written; the writer is empty afterwards.
+  SecureBytes Take() noexcept { return std::move(bytes_); }
+
+ private:
+  SecureBytes bytes_;
+};
+
+}  // namespace Vorlane

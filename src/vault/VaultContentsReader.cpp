@@ -1,0 +1,146 @@
+#include <algorithm>
+#include <string_view>
+
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/Utf16.h"
+#include "totp/Base32.h"
+#include "vault/AppState.h"
+#include "vault/BinaryReader.h"
+#include "vault/VaultContents.h"
+
+namespace Program {
+namespace {
+
+// How entries are laid out, by the schemas that used each layout.
+enum class EntryLayout {
+  NameAndBase32,     // schemas 1-2: no issuer, account or notes
+  FullBase32,        // schemas 3-5: the secret as Base32 text
+  FullRawSecret,     // schemas 6-8: the secret as counted raw bytes
+};
+
+EntryLayout LayoutOf(std::int32_t schema) {
+  if (schema <= 2) return EntryLayout::NameAndBase32;
+  if (schema <= 5) return EntryLayout::FullBase32;
+  return EntryLayout::FullRawSecret;
+}
+
+// The smallest an entry can be in each layout: lets the list be sized for
+// the stated count without letting a tiny damaged file ask for a huge one.
+std::size_t MinimumEntrySize(EntryLayout layout) {
+  switch (layout) {
+    case EntryLayout::NameAndBase32: return 2 + 12;
+    case EntryLayout::FullBase32: return 5 + 12;
+    case EntryLayout::FullRawSecret: return 4 + 4 + 1 + 12;
+  }
+  return 1;
+}
+
+[[noreturn]] void Invalid(std::u16string_view message) { throw Vorlane::CryptographicError(std::u16string(message)); }
+
+constexpr std::u16string_view kInvalidEntry = u"Vault contains an invalid TOTP entry.";
+
+SecretBuffer ReadRawSecret(Vorlane::BinaryReader& reader) {
+  const std::int32_t length = reader.ReadInt32();
+  if (length < 1 || length > kMaxSecretLength) Invalid(u"Vault contains an invalid TOTP secret length.");
+  if (static_cast<std::size_t>(length) > reader.Remaining())
+    throw Vorlane::EndOfDataError(u"Vault ended while reading a TOTP secret.");
+  return MakeSecret(Vorlane::SecureBytes(reader.ReadBytes(static_cast<std::size_t>(length))));
+}
+
+SecretBuffer DecodeBase32Secret(const Vorlane::SecureChars& text) {
+  const std::u16string_view view(text.data(), text.size());
+  if (!IsValidSecret(view)) Invalid(kInvalidEntry);
+  return MakeSecret(Base32::Decode(view));
+}
+
+TotpEntry ReadEntry(Vorlane::BinaryReader& reader, EntryLayout layout) {
+  std::u16string name = reader.ReadString();
+  std::u16string issuer;
+  std::u16string account;
+  std::u16string notes;
+  if (layout != EntryLayout::NameAndBase32) {
+    issuer = reader.ReadString();
+    account = reader.ReadString();
+  }
+  SecretBuffer secret;
+  Vorlane::SecureChars secretText;
+  if (layout == EntryLayout::FullRawSecret)
+    secret = ReadRawSecret(reader);
+  else
+    secretText = reader.ReadSecureString();
+  const std::int32_t digits = reader.ReadInt32();
+  const std::int32_t period = reader.ReadInt32();
+  const std::int32_t algorithm = reader.ReadInt32();
+  if (layout != EntryLayout::NameAndBase32) notes = reader.ReadString();
+  if (layout != EntryLayout::FullRawSecret) {
+    secret = DecodeBase32Secret(secretText);
+    secretText.Wipe();
+  }
+
+  if (Vorlane::IsBlank(name) || secret->empty() || digits < kMinDigits || digits > kMaxDigits ||
+      period < kMinPeriodSeconds || period > kMaxPeriodSeconds ||
+      static_cast<std::uint32_t>(algorithm) > static_cast<std::uint32_t>(kMaxAlgorithm)) {
+    secret->ZeroInPlace();
+    Invalid(kInvalidEntry);
+  }
+  return TotpEntry(std::move(name), std::move(issuer), std::move(account), std::move(secret), digits, period,
+                   static_cast<TotpAlgorithm>(algorithm), std::move(notes));
+}
+
+// Entries read before a failure are dropped; their secrets are zeroed as
+// their buffers go.
+struct PendingEntries {
+  std::vector<TotpEntry> entries;
+  ~PendingEntries() {
+    for (const TotpEntry& entry : entries) entry.SecretBytes()->ZeroInPlace();
+  }
+};
+
+}  // namespace
+
+void LoadVaultPlaintext(std::span<const std::uint8_t> contents) {
+  Vorlane::BinaryReader reader(contents);
+
+  const std::int32_t schema = reader.ReadInt32();
+  if (schema < 1 || schema > kCurrentVaultSchema)
+    Invalid(u"Unsupported vault schema: " + Vorlane::ToU16(schema) + u".");
+
+  std::u16string vaultName =
+      schema >= 4 ? reader.ReadString() : Vorlane::GetFileNameWithoutExtension(s_vaultPath);
+  if (Vorlane::IsBlank(vaultName) || vaultName.size() > kMaxVaultNameLength)
+    Invalid(u"Vault contains an invalid vault name.");
+
+  const bool hideCodes = reader.ReadBool();
+  const bool expirationSound = schema >= 2 ? reader.ReadBool() : false;
+  const bool automaticSave = schema >= 5 ? reader.ReadBool() : true;
+  const std::int32_t fieldBits = schema >= 7 ? reader.ReadInt32() : kFieldProgressBar;
+  constexpr std::int32_t kKnownFields = kFieldIssuer | kFieldAccount | kFieldCountdown | kFieldProgressBar | kFieldNote;
+  if ((fieldBits & ~kKnownFields) != 0) Invalid(u"Vault contains invalid TOTP screen settings.");
+
+  const std::int32_t count = reader.ReadInt32();
+  if (static_cast<std::uint32_t>(count) > kMaxVaultEntries) Invalid(u"Invalid vault entry count.");
+
+  const EntryLayout layout = LayoutOf(schema);
+  PendingEntries pending;
+  pending.entries.reserve(
+      std::min(static_cast<std::size_t>(count), reader.Remaining() / MinimumEntrySize(layout) + 1));
+  for (std::int32_t i = 0; i < count; ++i) pending.entries.push_back(ReadEntry(reader, layout));
+
+  if (reader.Remaining() != 0) Invalid(u"Unexpected trailing vault data.");
+
+  // Nothing below can fail: the state changes all at once or not at all.
+  s_vaultName = std::move(vaultName);
+  ClearEntriesSecurely();
+  s_entries.swap(pending.entries);
+  s_hideCodes = hideCodes;
+  s_expirationSound = expirationSound;
+  s_automaticSave = automaticSave;
+  s_showIssuer = (fieldBits & kFieldIssuer) != 0;
+  s_showAccount = (fieldBits & kFieldAccount) != 0;
+  s_showCountdown = (fieldBits & kFieldCountdown) != 0;
+  s_showProgressBar = (fieldBits & kFieldProgressBar) != 0;
+  s_showNote = schema >= 8 && (fieldBits & kFieldNote) != 0;
+}
+
+}  // namespace Program

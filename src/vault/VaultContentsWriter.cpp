@@ -1,0 +1,61 @@
+#include "platform/Utf16.h"
+#include "vault/AppState.h"
+#include "vault/BinaryWriter.h"
+#include "vault/VaultContents.h"
+
+namespace Program {
+namespace {
+
+std::int32_t CurrentFieldBits() {
+  std::int32_t bits = 0;
+  if (s_showIssuer) bits |= kFieldIssuer;
+  if (s_showAccount) bits |= kFieldAccount;
+  if (s_showCountdown) bits |= kFieldCountdown;
+  if (s_showProgressBar) bits |= kFieldProgressBar;
+  if (s_showNote) bits |= kFieldNote;
+  return bits;
+}
+
+std::size_t ExpectedSize(const VaultContentsSource& source) {
+  std::size_t size = 32 + source.VaultName.size() * 3;
+  for (const TotpEntry& entry : source.Entries) {
+    size += 32 + (entry.Name().size() + entry.Issuer().size() + entry.AccountName().size() + entry.Notes().size()) * 3;
+    if (entry.SecretBytes()) size += entry.SecretBytes()->size();
+  }
+  return size;
+}
+
+}  // namespace
+
+Vorlane::SecureBytes WriteVaultContents(const VaultContentsSource& source) {
+  // Sized up front so that growing never leaves a partial copy to wipe.
+  Vorlane::BinaryWriter writer(ExpectedSize(source));
+  writer.WriteInt32(kCurrentVaultSchema);
+  writer.WriteString(source.VaultName);
+  writer.WriteBool(source.HideCodes);
+  writer.WriteBool(source.ExpirationSound);
+  writer.WriteBool(source.AutomaticSave);
+  writer.WriteInt32(source.FieldBits);
+  writer.WriteInt32(static_cast<std::int32_t>(source.Entries.size()));
+  for (const TotpEntry& entry : source.Entries) {
+    writer.WriteString(entry.Name());
+    writer.WriteString(entry.Issuer());
+    writer.WriteString(entry.AccountName());
+    const std::span<const std::uint8_t> secret =
+        entry.SecretBytes() ? entry.SecretBytes()->view() : std::span<const std::uint8_t>{};
+    writer.WriteInt32(static_cast<std::int32_t>(secret.size()));
+    writer.WriteBytes(secret);
+    writer.WriteInt32(entry.Digits());
+    writer.WriteInt32(entry.PeriodSeconds());
+    writer.WriteInt32(static_cast<std::int32_t>(entry.Algorithm()));
+    writer.WriteString(entry.Notes());
+  }
+  return writer.Take();
+}
+
+Vorlane::SecureBytes BuildVaultPlaintext() {
+  return WriteVaultContents({s_vaultName, s_hideCodes, s_expirationSound, s_automaticSave, CurrentFieldBits(),
+                             s_entries});
+}
+
+}  // namespace Program

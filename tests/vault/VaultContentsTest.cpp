@@ -1,0 +1,264 @@
+#include "vault/VaultContents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "vault/AppState.h"
+#include "vault/BinaryReader.h"
+#include "vault/EncryptionEngine.h"
+#include "vault/RawContents.h"
+#include "vault/ReferenceCrypto.h"
+#include "vault/VaultTestSupport.h"
+
+namespace {
+
+using Program::LoadVaultPlaintext;
+using Program::s_entries;
+using VaultTest::Build;
+using VaultTest::RawContents;
+using VaultTest::RawEntry;
+
+std::vector<std::uint8_t> Secret(const TotpEntry& entry) {
+  return {entry.SecretBytes()->begin(), entry.SecretBytes()->end()};
+}
+
+const std::vector<std::uint8_t> kHelloDeadBeef = {0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x21, 0xDE, 0xAD, 0xBE, 0xEF};
+
+class VaultContentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VaultTest::ResetAppState();
+    Program::s_vaultPath = u"/vaults/work.vault";
+  }
+  void TearDown() override { VaultTest::ResetAppState(); }
+};
+
+TEST_F(VaultContentsTest, EncodingsAreByteExact) {
+  Vorlane::BinaryWriter w;
+  w.WriteInt32(-2);
+  w.WriteBool(true);
+  w.WriteString(u"\u00E9");
+  w.WriteString(u"\xD800");  // unpaired surrogate
+  w.WriteString(std::u16string(200, u'a'));
+  const Vorlane::SecureBytes bytes = w.Take();
+  std::vector<std::uint8_t> expected = {0xFE, 0xFF, 0xFF, 0xFF, 1, 2, 0xC3, 0xA9, 3, 0xEF, 0xBF, 0xBD, 0xC8, 0x01};
+  expected.insert(expected.end(), 200, 'a');
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
+
+  Vorlane::BinaryReader r(bytes.view());
+  EXPECT_EQ(r.ReadInt32(), -2);
+  EXPECT_TRUE(r.ReadBool());
+  EXPECT_EQ(r.ReadString(), u"\u00E9");
+  EXPECT_EQ(r.ReadString(), u"\uFFFD");
+  EXPECT_EQ(r.ReadString(), std::u16string(200, u'a'));
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST_F(VaultContentsTest, MalformedLengthPrefixesAreNotCryptographic) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    bool format;  // FormatError, else EndOfDataError
+  } cases[] = {
+      {{0x80, 0x80, 0x80, 0x80, 0x10}, true},  // does not end within 5 bytes
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, true},  // does not fit a signed 32-bit number
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x07}, false},  // 2^31 - 1 bytes announced, none there
+      {{0x80, 0x80}, false},
+      {{0x02, 'a'}, false},
+  };
+  for (const Case& c : cases) {
+    Vorlane::BinaryReader r(c.bytes);
+    if (c.format)
+      EXPECT_THROW(r.ReadString(), Vorlane::FormatError);
+    else
+      EXPECT_THROW(r.ReadString(), Vorlane::EndOfDataError);
+  }
+  const std::vector<std::uint8_t> broken = {0x02, 0xC3, 'a'};
+  Vorlane::BinaryReader r(broken);
+  EXPECT_EQ(r.ReadString(), u"\uFFFDa");
+}
+
+TEST_F(VaultContentsTest, EmptyVaultContentsAreExact) {
+  Program::s_vaultName = u"Tr\u00E9sor";
+  Program::s_hideCodes = true;
+  Program::s_showIssuer = true;
+  Program::s_showNote = true;
+  const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
+  const std::vector<std::uint8_t> expected = {8, 0, 0, 0, 7, 'T', 'r', 0xC3, 0xA9, 's', 'o', 'r', 1, 0, 1,
+                                              0x19, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(contents.begin(), contents.end()), expected);
+  EXPECT_EQ(contents.size(), 15u + 1u + 7u);
+}
+
+TEST_F(VaultContentsTest, StateRoundTripsThroughTheContents) {
+  Program::s_vaultName = u"Personal";
+  Program::s_hideCodes = true;
+  Program::s_expirationSound = true;
+  Program::s_automaticSave = false;
+  Program::s_showAccount = true;
+  Program::s_showCountdown = true;
+  Program::s_showProgressBar = false;
+  Program::s_showNote = true;
+  s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3}, 8, 60, TotpAlgorithm::Sha256, u"Issuer", u"acct", u""));
+  s_entries.push_back(VaultTest::MakeEntry(u"\U0001F511 Bank", std::vector<std::uint8_t>(1024, 0xAB), 10, 300,
+                                           TotpAlgorithm::Sha512, u"", u"", u"line one\nline two"));
+  s_entries.push_back(VaultTest::MakeEntry(u"Min", {0}, 6, 5));
+  const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
+
+  VaultTest::ResetAppState();
+  LoadVaultPlaintext(contents.view());
+
+  EXPECT_EQ(Program::s_vaultName, u"Personal");
+  EXPECT_TRUE(Program::s_hideCodes);
+  EXPECT_TRUE(Program::s_expirationSound);
+  EXPECT_FALSE(Program::s_automaticSave);
+  EXPECT_FALSE(Program::s_showIssuer);
+  EXPECT_TRUE(Program::s_showAccount);
+  EXPECT_TRUE(Program::s_showCountdown);
+  EXPECT_FALSE(Program::s_showProgressBar);
+  EXPECT_TRUE(Program::s_showNote);
+  ASSERT_EQ(s_entries.size(), 3u);
+  EXPECT_EQ(s_entries[0].Name(), u"Mail");
+  EXPECT_EQ(s_entries[0].Issuer(), u"Issuer");
+  EXPECT_EQ(s_entries[0].AccountName(), u"acct");
+  EXPECT_EQ(Secret(s_entries[0]), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(s_entries[0].Digits(), 8);
+  EXPECT_EQ(s_entries[0].PeriodSeconds(), 60);
+  EXPECT_EQ(s_entries[0].Algorithm(), TotpAlgorithm::Sha256);
+  EXPECT_EQ(s_entries[1].Name(), u"\U0001F511 Bank");
+  EXPECT_EQ(Secret(s_entries[1]), std::vector<std::uint8_t>(1024, 0xAB));
+  EXPECT_EQ(s_entries[1].Algorithm(), TotpAlgorithm::Sha512);
+  EXPECT_EQ(s_entries[1].Notes(), u"line one\nline two");
+  EXPECT_EQ(s_entries[2].PeriodSeconds(), 5);
+}
+
+TEST_F(VaultContentsTest, EverySchemaReadsWithItsDefaults) {
+  struct Expected {
+    std::int32_t schema;
+    std::u16string name;
+    bool sound, autoSave;
+    bool issuer, progressBar, note;
+    bool fullEntry;  // issuer, account and notes stored
+  } cases[] = {
+      {1, u"work", false, true, false, true, false, false},
+      {2, u"work", true, true, false, true, false, false},
+      {3, u"work", true, true, false, true, false, true},
+      {4, u"Stored", true, true, false, true, false, true},
+      {5, u"Stored", true, false, false, true, false, true},
+      {6, u"Stored", true, false, false, true, false, true},
+      {7, u"Stored", true, false, true, false, false, true},  // bit 4 read but not applied
+      {8, u"Stored", true, false, true, false, true, true},
+  };
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(e.schema);
+    VaultTest::ResetAppState();
+    Program::s_vaultPath = u"/vaults/work.vault";
+    RawEntry entry;
+    entry.base32 = u"JBSWY3DPEHPK3PXP";
+    entry.secret = kHelloDeadBeef;
+    entry.digits = 7;
+    entry.period = 45;
+    entry.algorithm = 2;
+    const std::vector<std::uint8_t> contents = Build({.schema = e.schema,
+                                                      .vaultName = u"Stored",
+                                                      .hideCodes = true,
+                                                      .expirationSound = true,
+                                                      .automaticSave = false,
+                                                      .fieldBits = 0x11,
+                                                      .entries = {entry}});
+    LoadVaultPlaintext(contents);
+    EXPECT_EQ(Program::s_vaultName, e.name);
+    EXPECT_TRUE(Program::s_hideCodes);
+    EXPECT_EQ(Program::s_expirationSound, e.sound);
+    EXPECT_EQ(Program::s_automaticSave, e.autoSave);
+    EXPECT_EQ(Program::s_showIssuer, e.issuer);
+    EXPECT_FALSE(Program::s_showAccount);
+    EXPECT_FALSE(Program::s_showCountdown);
+    EXPECT_EQ(Program::s_showProgressBar, e.progressBar);
+    EXPECT_EQ(Program::s_showNote, e.note);
+    ASSERT_EQ(s_entries.size(), 1u);
+    const TotpEntry& loaded = s_entries[0];
+    EXPECT_EQ(loaded.Name(), u"Mail");
+    EXPECT_EQ(loaded.Issuer(), e.fullEntry ? u"Example" : u"");
+    EXPECT_EQ(loaded.AccountName(), e.fullEntry ? u"me@example.com" : u"");
+    EXPECT_EQ(loaded.Notes(), e.fullEntry ? u"note" : u"");
+    EXPECT_EQ(Secret(loaded), kHelloDeadBeef);
+    EXPECT_EQ(loaded.Digits(), 7);
+    EXPECT_EQ(loaded.PeriodSeconds(), 45);
+    EXPECT_EQ(loaded.Algorithm(), TotpAlgorithm::Sha512);
+  }
+}
+
+TEST_F(VaultContentsTest, OldSchemaSecretTextsAreReadLeniently) {
+  RawEntry lenient;
+  lenient.base32 = u"  jbsw y3dp-ehpk 3pxp==== ";
+  LoadVaultPlaintext(Build({.schema = 3, .entries = {lenient}}));
+  ASSERT_EQ(s_entries.size(), 1u);
+  EXPECT_EQ(Secret(s_entries[0]), kHelloDeadBeef);
+
+  // Decoded secrets of old schemas have no upper bound.
+  RawEntry huge;
+  huge.base32 = std::u16string(3200, u'A');
+  LoadVaultPlaintext(Build({.schema = 5, .entries = {huge}}));
+  EXPECT_EQ(s_entries[0].SecretBytes()->size(), 2000u);
+}
+
+TEST_F(VaultContentsTest, StoredNamesAtTheLimitsAndDerivedNames) {
+  LoadVaultPlaintext(Build({.schema = 8, .vaultName = std::u16string(100, u'n')}));
+  EXPECT_EQ(Program::s_vaultName.size(), 100u);
+  // A character outside the BMP counts as two UTF-16 units.
+  LoadVaultPlaintext(Build({.schema = 4, .vaultName = std::u16string(98, u'n') + u"\U0001F511"}));
+  EXPECT_EQ(Program::s_vaultName.size(), 100u);
+  EXPECT_THROW(LoadVaultPlaintext(Build({.schema = 4, .vaultName = std::u16string(99, u'n') + u"\U0001F511"})),
+               Vorlane::CryptographicError);
+}
+
+TEST_F(VaultContentsTest, DerivedNameFromADotFileIsRefused) {
+  Program::s_vaultPath = u"/vaults/.vault";
+  try {
+    LoadVaultPlaintext(Build({.schema = 1}));
+    FAIL() << "loaded";
+  } catch (const Vorlane::CryptographicError& error) {
+    EXPECT_EQ(error.Message(), u"Vault contains an invalid vault name.");
+  }
+  Program::s_vaultPath = u"/vaults/archive.2024.vault";
+  LoadVaultPlaintext(Build({.schema = 2}));
+  EXPECT_EQ(Program::s_vaultName, u"archive.2024");
+}
+
+TEST_F(VaultContentsTest, HundredThousandEntriesLoad) {
+  RawContents raw{.schema = 8};
+  RawEntry entry;
+  entry.issuer = entry.account = entry.notes = u"";
+  raw.entries.assign(100000, entry);
+  LoadVaultPlaintext(Build(raw));
+  EXPECT_EQ(s_entries.size(), 100000u);
+}
+
+TEST_F(VaultContentsTest, LegacyVersionTwoFileOpens) {
+  // Version 2 has no flags byte: costs at offset 5, salt at 17, nonce at 49.
+  std::vector<std::uint8_t> header = {'V', 'R', 'L', 'N', 2};
+  VaultTest::AppendLe32(header, 65536);
+  VaultTest::AppendLe32(header, 1);
+  VaultTest::AppendLe32(header, 4);
+  for (std::uint8_t i = 0; i < 44; ++i) header.push_back(static_cast<std::uint8_t>(i * 7));
+  ASSERT_EQ(header.size(), 61u);
+  const std::vector<std::uint8_t> contents = Build({.schema = 2, .entries = {RawEntry{}}});
+  const std::vector<std::uint8_t> password = {'o', 'l', 'd'};
+  const auto key = VaultTest::ReferenceArgon2id(password, std::span(header).subspan(17, 32), 65536, 1, 4);
+  std::vector<std::uint8_t> image = header;
+  const auto sealed = VaultTest::ReferenceAesGcm(key, std::span(header).subspan(49, 12), header, contents);
+  image.insert(image.end(), sealed.begin(), sealed.end());
+
+  EXPECT_FALSE(EncryptionEngine::RequiresKeyfile(image));
+  const std::vector<std::uint8_t> anyDigest(32, 5);
+  const Vorlane::SecureBytes opened = EncryptionEngine::Decrypt(image, std::u16string_view(u"old"), anyDigest);
+  LoadVaultPlaintext(opened.view());
+  EXPECT_EQ(Program::s_vaultName, u"work");
+  ASSERT_EQ(s_entries.size(), 1u);
+  EXPECT_EQ(Secret(s_entries[0]), kHelloDeadBeef);
+}
+
+}  // namespace

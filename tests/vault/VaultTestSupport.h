@@ -1,0 +1,99 @@
+#pragma once
+// Helpers for any test that needs vault files or a clean application
+// state: cheap Argon2 costs, entries, contents, images and files, and a
+// temporary folder.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/SecureBuffer.h"
+#include "platform/Utf16.h"
+#include "totp/TotpEntry.h"
+#include "vault/AppState.h"
+#include "vault/EncryptionEngine.h"
+#include "vault/VaultContents.h"
+
+namespace VaultTest {
+
+// The least memory and passes a vault header may carry, spread over four
+// lanes: fast enough for unit tests.
+inline constexpr EncryptionEngine::Argon2Costs kCheapCosts{65536, 1, 4};
+
+// Puts every field of the application state back to its start-up value.
+inline void ResetAppState() {
+  Program::UnloadVault();
+  Program::s_showIssuer = false;
+  Program::s_showAccount = false;
+  Program::s_showCountdown = false;
+  Program::s_showProgressBar = true;
+  Program::s_showNote = false;
+  Program::s_rememberVaultLocation = true;
+}
+
+inline Vorlane::SecureChars Chars(std::u16string_view text) { return Vorlane::SecureChars(text.data(), text.size()); }
+
+inline Vorlane::SecureBytes Bytes(std::initializer_list<std::uint8_t> bytes) { return Vorlane::SecureBytes(bytes); }
+
+inline TotpEntry MakeEntry(std::u16string name, std::vector<std::uint8_t> secret, std::int32_t digits = 6,
+                           std::int32_t period = 30, TotpAlgorithm algorithm = TotpAlgorithm::Sha1,
+                           std::u16string issuer = u"", std::u16string account = u"", std::u16string notes = u"") {
+  return TotpEntry(std::move(name), std::move(issuer), std::move(account),
+                   MakeSecret(Vorlane::SecureBytes(std::span<const std::uint8_t>(secret))), digits, period,
+                   algorithm, std::move(notes));
+}
+
+// Current-schema contents with the given name and entries and default settings.
+inline Vorlane::SecureBytes MakeContents(std::u16string_view vaultName, const std::vector<TotpEntry>& entries,
+                                         std::int32_t fieldBits = Program::kFieldProgressBar) {
+  return Program::WriteVaultContents({vaultName, false, false, true, fieldBits, entries});
+}
+
+// A complete vault file image written with cheap costs.
+inline Vorlane::SecureBytes MakeVaultImage(std::span<const std::uint8_t> contents, std::u16string_view password,
+                                           std::span<const std::uint8_t> keyfileHash = {}) {
+  EncryptionEngine::ScopedCostsForTesting cheap(kCheapCosts);
+  return EncryptionEngine::Encrypt(contents, std::span<const char16_t>(password.data(), password.size()),
+                                   keyfileHash);
+}
+
+// Writes a vault file at path (replacing any file there) holding the given
+// name and entries, protected by the password and, when given, the keyfile digest.
+inline void WriteVaultFile(std::u16string_view path, std::u16string_view vaultName,
+                           const std::vector<TotpEntry>& entries, std::u16string_view password,
+                           std::span<const std::uint8_t> keyfileHash = {}) {
+  Vorlane::SecureBytes contents = MakeContents(vaultName, entries);
+  Vorlane::SecureBytes image = MakeVaultImage(contents.view(), password, keyfileHash);
+  Vorlane::WriteFileAtomically(path, image.view());
+}
+
+// A fresh folder under the system's temporary folder, removed with all it holds.
+class ScopedTempDir {
+ public:
+  ScopedTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorlane-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScopedTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::string& Native() const { return path_; }
+  std::u16string Path() const { return Vorlane::Utf8ToUtf16(path_); }
+  std::u16string Child(std::u16string_view name) const { return Vorlane::CombinePath(Path(), name); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace VaultTest
