@@ -28,7 +28,9 @@ namespace {
 using namespace Vorlane;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTestEscapeTimeoutMs = 300;
+// Long enough that the test's short pauses inside a split sequence never
+// reach it, even on a loaded machine.
+constexpr int kTestEscapeTimeoutMs = 500;
 
 void WriteAllTo(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -177,6 +179,13 @@ class PtyChild {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+  }
+
+  void ResizeTerminal(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(master_, TIOCSWINSZ, &size);
   }
 
   termios Settings() {
@@ -383,6 +392,40 @@ TEST(TerminalSessionTest, RefusesToStartWithoutATerminal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_NE(child.Stderr().find("needs an interactive terminal"), std::string::npos);
   EXPECT_TRUE(child.Output().empty());
+}
+
+TEST(TerminalSessionTest, AResizeWhileWaitingForAKeyRepaintsAtTheNewSize) {
+  PtyChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start([](int fd) {
+    TerminalSession session(kTestEscapeTimeoutMs);
+    Console& console = session.GetConsole();
+    console.SetCursorPosition(70, 3);
+    console.Write(u"edge");
+    console.Flush();
+    WriteAllTo(fd, "R", 1);
+    console.ReadKey();
+    int facts[3] = {console.WindowWidth(), console.WindowHeight(), console.GetCursorPosition().Left};
+    WriteAllTo(fd, facts, sizeof facts);
+    return 0;
+  }));
+  ASSERT_EQ(child.ReadReport(1), "R");
+  std::size_t before = child.Output().size();
+  child.ResizeTerminal(40, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  child.Send("k");
+  std::string data = child.ReadReport(3 * sizeof(int));
+  ASSERT_EQ(data.size(), 3 * sizeof(int));
+  int facts[3];
+  std::memcpy(facts, data.data(), sizeof facts);
+  EXPECT_EQ(facts[0], 40);
+  EXPECT_EQ(facts[1], 10);
+  EXPECT_EQ(facts[2], 39);  // the cursor's column is clamped to the new width
+  EXPECT_EQ(child.Wait(), 0);
+  // The repaint addresses nothing beyond the new size.
+  std::string repaint = child.Output().substr(before);
+  EXPECT_NE(repaint.find("\x1b[10H"), std::string::npos);
+  EXPECT_EQ(repaint.find("\x1b[11H"), std::string::npos);
+  child.ExpectTerminalRestored();
 }
 
 TEST(TerminalSessionTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
