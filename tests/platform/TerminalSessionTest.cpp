@@ -28,7 +28,9 @@ namespace {
 using namespace Vorlane;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTestEscapeTimeoutMs = 300;
+// Long enough that the test's short pauses inside a split sequence never
+// reach it, even on a loaded machine.
+constexpr int kTestEscapeTimeoutMs = 500;
 
 void WriteAllTo(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -72,9 +74,16 @@ class PtyChild {
     }
   }
 
-  // Runs `body` in a child whose terminal is the pty (or, with
-  // `noTerminalStdin`, whose stdin is /dev/null); `body` gets the fd to report on.
-  void Start(const std::function<int(int)>& body, bool noTerminalStdin = false) {
+  enum class Mode {
+    ControllingTerminal,  // a session of its own with the pty as its terminal
+    ProcessGroup,         // a process group of its own in the test's session, so a stop is not ignored
+    NoTerminalStdin,      // stdin is /dev/null
+  };
+
+  // Runs `body` in a child whose stdin/stdout are the pty; `body` gets the
+  // fd to report on.
+  void Start(const std::function<int(int)>& body, Mode mode = Mode::ControllingTerminal) {
+    const bool noTerminalStdin = mode == Mode::NoTerminalStdin;
     winsize size{};
     size.ws_col = 80;
     size.ws_row = 25;
@@ -90,8 +99,12 @@ class PtyChild {
       ::close(master_);
       ::close(report[0]);
       ::close(err[0]);
-      ::setsid();
-      ::ioctl(slave_, TIOCSCTTY, 0);
+      if (mode == Mode::ProcessGroup) {
+        ::setpgid(0, 0);
+      } else {
+        ::setsid();
+        ::ioctl(slave_, TIOCSCTTY, 0);
+      }
       if (noTerminalStdin) {
         int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
@@ -155,6 +168,42 @@ class PtyChild {
   }
 
   void Signal(int signal) { ::kill(pid_, signal); }
+
+  bool WaitStopped(int timeoutMs = 10000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+      int status = 0;
+      pid_t done = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+      Drain();
+      if (done == pid_) return WIFSTOPPED(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  void ResizeTerminal(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  termios Settings() {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now;
+  }
+
+  // Waits until the pty's echo flag is `echo`.
+  bool WaitForEcho(bool echo, int timeoutMs = 10000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+      Drain();
+      if (((Settings().c_lflag & ECHO) != 0) == echo) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
 
   // The pty's settings equal those before the child took it over.
   void ExpectTerminalRestored() {
@@ -337,11 +386,81 @@ TEST(TerminalSessionTest, TerminalIsRestoredOnEveryWayOut) {
 TEST(TerminalSessionTest, RefusesToStartWithoutATerminal) {
   PtyChild child;
   bool ran = false;
-  ASSERT_NO_FATAL_FAILURE(child.Start([&ran](int) { return RunInTerminal([&ran] { ran = true; }); }, true));
+  ASSERT_NO_FATAL_FAILURE(
+      child.Start([&ran](int) { return RunInTerminal([&ran] { ran = true; }); }, PtyChild::Mode::NoTerminalStdin));
   int status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_NE(child.Stderr().find("needs an interactive terminal"), std::string::npos);
   EXPECT_TRUE(child.Output().empty());
+}
+
+TEST(TerminalSessionTest, AResizeWhileWaitingForAKeyRepaintsAtTheNewSize) {
+  PtyChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start([](int fd) {
+    TerminalSession session(kTestEscapeTimeoutMs);
+    Console& console = session.GetConsole();
+    console.SetCursorPosition(70, 3);
+    console.Write(u"edge");
+    console.Flush();
+    WriteAllTo(fd, "R", 1);
+    console.ReadKey();
+    int facts[3] = {console.WindowWidth(), console.WindowHeight(), console.GetCursorPosition().Left};
+    WriteAllTo(fd, facts, sizeof facts);
+    return 0;
+  }));
+  ASSERT_EQ(child.ReadReport(1), "R");
+  std::size_t before = child.Output().size();
+  child.ResizeTerminal(40, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  child.Send("k");
+  std::string data = child.ReadReport(3 * sizeof(int));
+  ASSERT_EQ(data.size(), 3 * sizeof(int));
+  int facts[3];
+  std::memcpy(facts, data.data(), sizeof facts);
+  EXPECT_EQ(facts[0], 40);
+  EXPECT_EQ(facts[1], 10);
+  EXPECT_EQ(facts[2], 39);  // the cursor's column is clamped to the new width
+  EXPECT_EQ(child.Wait(), 0);
+  // The repaint addresses nothing beyond the new size.
+  std::string repaint = child.Output().substr(before);
+  EXPECT_NE(repaint.find("\x1b[10H"), std::string::npos);
+  EXPECT_EQ(repaint.find("\x1b[11H"), std::string::npos);
+  child.ExpectTerminalRestored();
+}
+
+TEST(TerminalSessionTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  PtyChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(
+      [](int fd) {
+        TerminalSession session(kTestEscapeTimeoutMs);
+        session.GetConsole().Write(u"still here");
+        session.GetConsole().Flush();
+        WriteAllTo(fd, "R", 1);
+        Report(fd, session.GetConsole().ReadKey());
+        return 0;
+      },
+      PtyChild::Mode::ProcessGroup));
+  ASSERT_EQ(child.ReadReport(1), "R");
+  ASSERT_FALSE(child.Settings().c_lflag & ECHO);
+  child.Signal(SIGTSTP);
+  ASSERT_TRUE(child.WaitStopped());
+  EXPECT_TRUE(child.Settings().c_lflag & ECHO);
+  EXPECT_TRUE(child.Settings().c_lflag & ICANON);
+  std::size_t beforeContinue = child.Output().size();
+  EXPECT_NE(child.Output().rfind("\x1b[?1049l"), std::string::npos);
+  child.Signal(SIGCONT);
+  ASSERT_TRUE(child.WaitForEcho(false));
+  child.Send("k");
+  std::vector<KeyReport> keys = child.ReadKeys(1);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].keyChar, u'k');
+  // Back on the alternate screen with everything painted again.
+  std::string resumed = child.Output().substr(beforeContinue);
+  EXPECT_NE(resumed.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(resumed.find("still here"), std::string::npos);
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child.Stderr();
+  child.ExpectTerminalRestored();
 }
 
 }  // namespace
