@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -32,9 +33,12 @@ void StoreWords(const std::uint32_t* words, std::span<std::uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size() / 4; ++i) StoreLe(bytes.data() + 4 * i, words[i]);
 }
 
-constexpr std::uint32_t Rotl(std::uint32_t v, int c) { return (v << c) | (v >> (32 - c)); }
+// Always inlined: unoptimised (sanitizer) builds would otherwise pay a call
+// per operation of the hottest loop in the program.
+[[gnu::always_inline]] inline std::uint32_t Rotl(std::uint32_t v, int c) { return (v << c) | (v >> (32 - c)); }
 
-// Salsa20/8 core on 16 words in place.
+// Salsa20/8 core on 16 words in place. Its working copy lives on the stack
+// and is overwritten by the next call; the callers wipe their own buffers.
 void SalsaWords(std::uint32_t b[16]) {
   std::uint32_t x[16];
   std::memcpy(x, b, sizeof x);
@@ -57,7 +61,6 @@ void SalsaWords(std::uint32_t b[16]) {
     x[14] ^= Rotl(x[13] + x[12], 13); x[15] ^= Rotl(x[14] + x[13], 18);
   }
   for (int i = 0; i < 16; ++i) b[i] += x[i];
-  Vorlane::Cleanse(x, sizeof x);
 }
 
 // scryptBlockMix from `in` (32r words) into `out`; `t` is 16 words of scratch.
@@ -76,19 +79,22 @@ void RomixWords(std::uint32_t* x, std::size_t n, std::size_t r) {
   Words v(n * blockWords);
   Words y(blockWords);
   Words t(16);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(v.data() + i * blockWords, x, blockWords * 4);
-    BlockMixWords(x, y.data(), t.data(), r);
-    std::memcpy(x, y.data(), blockWords * 4);
-  }
+  // V_0 = X and V_(i+1) = BlockMix(V_i): each mix writes straight into the table.
+  std::memcpy(v.data(), x, blockWords * 4);
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    BlockMixWords(v.data() + i * blockWords, v.data() + (i + 1) * blockWords, t.data(), r);
+  BlockMixWords(v.data() + (n - 1) * blockWords, x, t.data(), r);
+  std::uint32_t* current = x;
+  std::uint32_t* next = y.data();
   for (std::size_t i = 0; i < n; ++i) {
     // Integerify: the first word of the last sub-block; N is a power of two.
-    const std::size_t j = x[(2 * r - 1) * 16] & (n - 1);
+    const std::size_t j = current[(2 * r - 1) * 16] & (n - 1);
     const std::uint32_t* vj = v.data() + j * blockWords;
-    for (std::size_t k = 0; k < blockWords; ++k) x[k] ^= vj[k];
-    BlockMixWords(x, y.data(), t.data(), r);
-    std::memcpy(x, y.data(), blockWords * 4);
+    for (std::size_t k = 0; k < blockWords; ++k) current[k] ^= vj[k];
+    BlockMixWords(current, next, t.data(), r);
+    std::swap(current, next);
   }
+  // N is even, so the result is back in x.
 }
 
 void Pbkdf2Sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,

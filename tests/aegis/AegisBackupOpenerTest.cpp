@@ -218,6 +218,11 @@ TEST(AegisBackupOpenerTest, DatabaseFieldsAndPayload) {
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(Backup({slot}, c.params, c.payload), u"pw"), c.expected) << c.payload;
 
+  // An empty payload is a valid (empty) ciphertext; parsing it is the caller's business.
+  const Database empty("");
+  EXPECT_EQ(empty.payload, "");
+  EXPECT_EQ(Outcome(Backup({slot}, empty.Params(), empty.payload), u"pw"), "opened: ");
+
   // The payload is looked at only once a slot has opened.
   EXPECT_EQ(Outcome(Backup({slot}, db.Params(), "not base64!"), u"wrong"), std::string("crypto: ") + kUnlockFailure);
 }
