@@ -1,0 +1,162 @@
+#include "aegis/AegisExportBuilder.h"
+
+#include "aegis/AesGcm.h"
+#include "aegis/BackupWriter.h"
+#include "aegis/Json.h"
+#include "aegis/JsonFieldReaders.h"
+#include "aegis/Scrypt.h"
+#include "aegis/TextCodecs.h"
+#include "platform/Random.h"
+#include "platform/Utf16.h"
+#include "totp/Base32.h"
+
+namespace Program {
+
+using Vorlane::BackupWriter;
+using Vorlane::SecureBytes;
+
+namespace {
+
+void WriteEntry(BackupWriter& writer, const TotpEntry& entry) {
+  writer.StartObject();
+  writer.Name(u"type");
+  writer.String(u"totp");
+  writer.Name(u"uuid");
+  writer.String(Vorlane::NewUuid());
+  writer.Name(u"name");
+  writer.String(Vorlane::IsBlank(entry.AccountName()) ? entry.Name() : entry.AccountName());
+  writer.Name(u"issuer");
+  writer.String(entry.Issuer());
+  writer.Name(u"note");
+  writer.String(entry.Notes());
+  writer.Name(u"favorite");
+  writer.Bool(false);
+  writer.Name(u"icon");
+  writer.Null();
+  writer.Name(u"icon_mime");
+  writer.Null();
+  writer.Name(u"icon_hash");
+  writer.Null();
+  writer.Name(u"info");
+  writer.StartObject();
+  writer.Name(u"secret");
+  writer.String(entry.SecretBytes() ? Base32::Encode(entry.SecretBytes()->view()) : std::u16string());
+  writer.Name(u"algo");
+  writer.String(AegisAlgorithmName(entry.Algorithm()));
+  writer.Name(u"digits");
+  writer.Number(entry.Digits());
+  writer.Name(u"period");
+  writer.Number(entry.PeriodSeconds());
+  writer.EndObject();
+  writer.Name(u"groups");
+  writer.StartArray();
+  writer.EndArray();
+  writer.EndObject();
+}
+
+void WriteNonceAndTag(BackupWriter& writer, const SecureBytes& nonce, const SecureBytes& tag) {
+  writer.StartObject();
+  writer.Name(u"nonce");
+  writer.String(Vorlane::HexEncode(nonce.view()));
+  writer.Name(u"tag");
+  writer.String(Vorlane::HexEncode(tag.view()));
+  writer.EndObject();
+}
+
+SecureBytes RandomSecureBytes(std::size_t count) {
+  SecureBytes bytes(count);
+  Vorlane::RandomBytes(bytes.span());
+  return bytes;
+}
+
+}  // namespace
+
+SecureBytes BuildAegisVaultContent(std::span<const TotpEntry> entries) {
+  BackupWriter writer;
+  writer.StartObject();
+  writer.Name(u"version");
+  writer.Number(3);
+  writer.Name(u"entries");
+  writer.StartArray();
+  for (const TotpEntry& entry : entries) WriteEntry(writer, entry);
+  writer.EndArray();
+  writer.Name(u"groups");
+  writer.StartArray();
+  writer.EndArray();
+  writer.EndObject();
+  return writer.TakeBytes();
+}
+
+SecureBytes BuildPlaintextAegisExport(std::span<const std::uint8_t> databaseText) {
+  const Vorlane::JsonValue database = Vorlane::ParseJson(databaseText, Vorlane::kStrictJson);
+  BackupWriter writer;
+  writer.StartObject();
+  writer.Name(u"version");
+  writer.Number(1);
+  writer.Name(u"header");
+  writer.StartObject();
+  writer.Name(u"slots");
+  writer.Null();
+  writer.Name(u"params");
+  writer.Null();
+  writer.EndObject();
+  writer.Name(u"db");
+  writer.Value(database);
+  writer.EndObject();
+  return writer.TakeBytes();
+}
+
+SecureBytes BuildEncryptedAegisExport(std::span<const std::uint8_t> databaseText,
+                                      std::span<const char16_t> password) {
+  // Every buffer below is a wiping buffer, so each is zeroed however this
+  // ends, on errors too.
+  const SecureBytes passwordBytes = Vorlane::Utf16ToUtf8Secure(password);
+  const SecureBytes masterKey = RandomSecureBytes(Vorlane::AesGcm::kKeySize);
+  const SecureBytes salt = RandomSecureBytes(32);
+  const SecureBytes keyNonce = RandomSecureBytes(Vorlane::AesGcm::kNonceSize);
+  const SecureBytes databaseNonce = RandomSecureBytes(Vorlane::AesGcm::kNonceSize);
+
+  const SecureBytes derivedKey = AegisScrypt(passwordBytes.view(), salt.view(), kAegisExportScryptN,
+                                             kAegisExportScryptR, kAegisExportScryptP, 32);
+  const Vorlane::AesGcm::Sealed wrappedKey =
+      Vorlane::AesGcm::Encrypt(derivedKey.view(), keyNonce.view(), masterKey.view());
+  const Vorlane::AesGcm::Sealed database =
+      Vorlane::AesGcm::Encrypt(masterKey.view(), databaseNonce.view(), databaseText);
+
+  BackupWriter writer;
+  writer.StartObject();
+  writer.Name(u"version");
+  writer.Number(1);
+  writer.Name(u"header");
+  writer.StartObject();
+  writer.Name(u"slots");
+  writer.StartArray();
+  writer.StartObject();
+  writer.Name(u"type");
+  writer.Number(1);
+  writer.Name(u"uuid");
+  writer.String(Vorlane::NewUuid());
+  writer.Name(u"key");
+  writer.String(Vorlane::HexEncode(wrappedKey.ciphertext.view()));
+  writer.Name(u"key_params");
+  WriteNonceAndTag(writer, keyNonce, wrappedKey.tag);
+  writer.Name(u"n");
+  writer.Number(kAegisExportScryptN);
+  writer.Name(u"r");
+  writer.Number(kAegisExportScryptR);
+  writer.Name(u"p");
+  writer.Number(kAegisExportScryptP);
+  writer.Name(u"salt");
+  writer.String(Vorlane::HexEncode(salt.view()));
+  writer.EndObject();
+  writer.EndArray();
+  writer.Name(u"params");
+  WriteNonceAndTag(writer, databaseNonce, database.tag);
+  writer.EndObject();
+  writer.Name(u"db");
+  writer.String(Vorlane::Base64Encode(database.ciphertext.view()));
+  writer.EndObject();
+  return writer.TakeBytes();
+}
+
+}  // namespace Program

@@ -1,0 +1,116 @@
+#pragma once
+// Helpers for tests of the Aegis code: a repeatable random source, entries,
+// and hand-made encrypted backups with cheap scrypt costs and any slot
+// layout a test needs.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "aegis/AesGcm.h"
+#include "aegis/Scrypt.h"
+#include "aegis/TextCodecs.h"
+#include "platform/Random.h"
+#include "platform/Utf16.h"
+#include "totp/TotpEntry.h"
+
+namespace AegisTest {
+
+// Random bytes 00, 01, 02, ... continuing across calls.
+class CountingRandom {
+ public:
+  CountingRandom()
+      : scope_([this](std::span<std::uint8_t> out) {
+          for (auto& b : out) b = next_++;
+        }) {}
+
+ private:
+  std::uint8_t next_ = 0;
+  Vorlane::ScopedRandomSource scope_;
+};
+
+inline std::string Ascii(std::u16string_view text) { return Vorlane::Utf16ToUtf8(text); }
+
+inline std::string AsString(const Vorlane::SecureBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+inline std::span<const std::uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string FixturePath(const char* name) { return std::string(VORLANE_AEGIS_FIXTURES_DIR) + "/" + name; }
+
+inline TotpEntry MakeEntry(std::u16string name, std::u16string issuer, std::u16string account, std::string secret,
+                           std::int32_t digits = 6, std::int32_t period = 30,
+                           TotpAlgorithm algorithm = TotpAlgorithm::Sha1, std::u16string notes = u"") {
+  return TotpEntry(std::move(name), std::move(issuer), std::move(account),
+                   MakeSecret(Vorlane::SecureBytes(Bytes(secret))), digits, period, algorithm, std::move(notes));
+}
+
+// The fields of one password slot, as hexadecimal text a test may alter.
+struct Slot {
+  std::string type = "1";
+  std::string n = "16", r = "1", p = "1";
+  std::string salt, key, keyNonce, keyTag;
+  bool withKeyParams = true;
+
+  std::string Json() const {
+    std::string json = "{\"type\": " + type + ", \"uuid\": \"x\", \"key\": \"" + key + "\", ";
+    if (withKeyParams) json += "\"key_params\": {\"nonce\": \"" + keyNonce + "\", \"tag\": \"" + keyTag + "\"}, ";
+    return json + "\"n\": " + n + ", \"r\": " + r + ", \"p\": " + p + ", \"salt\": \"" + salt + "\"}";
+  }
+};
+
+inline const Vorlane::SecureBytes& TestMasterKey() {
+  static const Vorlane::SecureBytes key(Bytes("0123456789abcdef0123456789abcdef"));
+  return key;
+}
+
+// A password slot that wraps the test master key under `password`.
+inline Slot PasswordSlot(std::u16string_view password, std::int32_t n = 16, std::int32_t r = 1, std::int32_t p = 1,
+                         std::uint8_t seed = 1) {
+  const Vorlane::SecureBytes salt(std::vector<std::uint8_t>(32, seed));
+  const Vorlane::SecureBytes nonce(std::vector<std::uint8_t>(12, static_cast<std::uint8_t>(seed + 1)));
+  const Vorlane::SecureBytes passwordBytes = Vorlane::Utf16ToUtf8Secure(password);
+  const Vorlane::SecureBytes key = Program::AegisScrypt(passwordBytes.view(), salt.view(), n, r, p, 32);
+  const auto sealed = Vorlane::AesGcm::Encrypt(key.view(), nonce.view(), TestMasterKey().view());
+  Slot slot;
+  slot.n = std::to_string(n);
+  slot.r = std::to_string(r);
+  slot.p = std::to_string(p);
+  slot.salt = Ascii(Vorlane::HexEncode(salt.view()));
+  slot.keyNonce = Ascii(Vorlane::HexEncode(nonce.view()));
+  slot.key = Ascii(Vorlane::HexEncode(sealed.ciphertext.view()));
+  slot.keyTag = Ascii(Vorlane::HexEncode(sealed.tag.view()));
+  return slot;
+}
+
+// The database under the test master key.
+struct Database {
+  std::string nonce, tag, payload;
+
+  explicit Database(std::string_view text) {
+    const Vorlane::SecureBytes dbNonce(std::vector<std::uint8_t>(12, 0xAB));
+    const auto sealed = Vorlane::AesGcm::Encrypt(TestMasterKey().view(), dbNonce.view(), Bytes(text));
+    nonce = Ascii(Vorlane::HexEncode(dbNonce.view()));
+    tag = Ascii(Vorlane::HexEncode(sealed.tag.view()));
+    payload = Ascii(Vorlane::Base64Encode(sealed.ciphertext.view()));
+  }
+
+  std::string Params() const { return "{\"nonce\": \"" + nonce + "\", \"tag\": \"" + tag + "\"}"; }
+};
+
+inline std::string Backup(const std::vector<std::string>& slots, const std::string& params,
+                          const std::string& payload) {
+  std::string json = "{\"version\": 1, \"header\": {\"slots\": [";
+  for (std::size_t i = 0; i < slots.size(); ++i) json += (i ? ", " : "") + slots[i];
+  return json + "], \"params\": " + params + "}, \"db\": \"" + payload + "\"}";
+}
+
+}  // namespace AegisTest

@@ -1,0 +1,181 @@
+#include "aegis/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Utf16.h"
+
+using Vorlane::JsonError;
+using Vorlane::JsonKind;
+using Vorlane::JsonValue;
+using Vorlane::kLenientJson;
+using Vorlane::kStrictJson;
+using Vorlane::ParseJson;
+
+namespace {
+
+TEST(JsonTest, KindsStringsAndMemberOrder) {
+  const JsonValue root = ParseJson(
+      R"({"s": "a\"b\\c\/d\u00e9\ud83d\ude00\n", "t": true, "f": false, "z": null, "n": -12, "a": [1, "x", {}], "o": {}})",
+      kStrictJson);
+  ASSERT_TRUE(root.IsObject());
+  ASSERT_EQ(root.Members().size(), 7u);
+  const char* names[] = {"s", "t", "f", "z", "n", "a", "o"};
+  const JsonKind kinds[] = {JsonKind::String, JsonKind::True,  JsonKind::False, JsonKind::Null,
+                            JsonKind::Number, JsonKind::Array, JsonKind::Object};
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(root.Members()[i].name, names[i]);
+    EXPECT_EQ(root.Members()[i].value.Kind(), kinds[i]) << names[i];
+  }
+  EXPECT_EQ(Vorlane::Utf8ToUtf16(root.Find("s")->StringUtf8()), u"a\"b\\c/d\u00e9\U0001F600\n");
+  EXPECT_EQ(root.Find("a")->Elements().size(), 3u);
+  EXPECT_EQ(root.Find("S"), nullptr) << "names are matched with their letter case";
+  EXPECT_EQ(root.Find("a")->Find("x"), nullptr) << "an array has no members";
+}
+
+TEST(JsonTest, LastDuplicateNameWins) {
+  const JsonValue root = ParseJson(R"({"db": 1, "x": 2, "db": {"v": 3}, "Db": 4})", kStrictJson);
+  ASSERT_NE(root.Find("db"), nullptr);
+  EXPECT_TRUE(root.Find("db")->IsObject());
+  EXPECT_EQ(root.Members().size(), 4u) << "duplicates are kept in order";
+}
+
+TEST(JsonTest, CommentsAndTrailingCommasOnlyWhenAllowed) {
+  const std::string text = "// backup\n{ /* a */ \"a\": [1, 2,], \"b\": {\"c\": 1,}, }\n/* end */";
+  const JsonValue root = ParseJson(text, kLenientJson);
+  EXPECT_EQ(root.Find("a")->Elements().size(), 2u);
+  EXPECT_EQ(root.Find("b")->Members().size(), 1u);
+  EXPECT_THROW(ParseJson(text, kStrictJson), JsonError);
+  EXPECT_THROW(ParseJson("[1,]", Vorlane::JsonReaderOptions{true, false}), JsonError);
+  EXPECT_THROW(ParseJson("[1]//x", Vorlane::JsonReaderOptions{false, true}), JsonError);
+  EXPECT_NO_THROW(ParseJson("[1]//x", Vorlane::JsonReaderOptions{true, false}));
+}
+
+TEST(JsonTest, IntegersOnlyWhenWrittenAsIntegers) {
+  struct Case {
+    const char* text;
+    bool isInt;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"8", true, 8},         {"-0", true, 0},           {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"-2147483649", false, 0},
+      {"8.0", false, 0},      {"1e2", false, 0},         {"1E2", false, 0},
+      {"0.5", false, 0},      {"99999999999999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const JsonValue value = ParseJson(c.text, kStrictJson);
+    ASSERT_TRUE(value.IsNumber());
+    std::int32_t got = 12345;
+    EXPECT_EQ(value.TryGetInt32(got), c.isInt);
+    if (c.isInt) {
+      EXPECT_EQ(got, c.value);
+    }
+    EXPECT_EQ(value.RawText(), c.text);
+  }
+  std::int32_t got = 0;
+  EXPECT_FALSE(ParseJson(R"("8")", kStrictJson).TryGetInt32(got)) << "a string is not a number";
+}
+
+TEST(JsonTest, RawTextIsExactlyAsWritten) {
+  const std::string text =
+      "{\"n\": 1.50, \"o\": {\r\n  \"k\": [1 , 2] /* inner */,\n  \"s\": \"\\u0041\" // tail\n}, \"e\": [], "
+      "\"t\": [ {\"x\":1,}, ], \"str\": \"q\\\"\\\\\"}";
+  const JsonValue root = ParseJson(text, kLenientJson);
+  EXPECT_EQ(root.Find("n")->RawText(), "1.50");
+  EXPECT_EQ(root.Find("o")->RawText(), "{\r\n  \"k\": [1 , 2] /* inner */,\n  \"s\": \"\\u0041\" // tail\n}");
+  EXPECT_EQ(root.Find("o")->Find("k")->RawText(), "[1 , 2]");
+  EXPECT_EQ(root.Find("e")->RawText(), "[]");
+  EXPECT_EQ(root.Find("t")->RawText(), "[ {\"x\":1,}, ]");
+  EXPECT_EQ(root.Find("t")->Elements()[0].RawText(), "{\"x\":1,}");
+  EXPECT_EQ(root.Find("str")->RawText(), "\"q\\\"\\\\\"");
+  EXPECT_EQ(root.RawText(), text);
+}
+
+TEST(JsonTest, TreeOutlivesWipedSource) {
+  std::string text = R"({"db": {"entries": [{"secret": "ABC", "digits": 6}]}, "n": 3.25})";
+  JsonValue db;
+  {
+    const JsonValue root = ParseJson(text, kStrictJson);
+    db = *root.Find("db");  // a copy of the subtree outlives the document
+  }
+  std::fill(text.begin(), text.end(), '\0');
+  const JsonValue& entry = db.Find("entries")->Elements().at(0);
+  EXPECT_EQ(entry.Find("secret")->StringUtf8(), "ABC");
+  EXPECT_EQ(entry.Find("digits")->RawText(), "6");
+  EXPECT_EQ(db.RawText(), R"({"entries": [{"secret": "ABC", "digits": 6}]})");
+}
+
+TEST(JsonTest, ByteOrderMarkIsSkipped) {
+  const JsonValue root = ParseJson("\xEF\xBB\xBF{\"a\": [1]}", kStrictJson);
+  EXPECT_EQ(root.Find("a")->RawText(), "[1]");
+}
+
+TEST(JsonTest, RefusesInvalidDocuments) {
+  const std::string cases[] = {
+      "",                       // empty
+      "   ",                    // white space only
+      "[01]",                   // leading zero
+      "-01",                    // leading zero after the sign
+      "[+1]",                   // plus sign
+      "[1.]",                   // no fraction digits
+      "[.5]",                   // no integer digits
+      "[1e]",                   // no exponent digits
+      "[NaN]", "[Infinity]",    // not JSON numbers
+      R"(["\x"])",              // unknown escape
+      R"(["\u12"])",            // short unicode escape
+      R"(["\'"])",              // escaped apostrophe
+      "[\"a\tb\"]",             // raw tab
+      "[\"a\nb\"]",             // raw line feed
+      std::string("[\"a\x01\"]"),  // raw control character
+      R"(["\ud800"])",          // lone high surrogate
+      R"(["\udc00"])",          // lone low surrogate
+      R"(["\ud800\u0041"])",    // high surrogate with a non-surrogate
+      R"({"\udc00": 1})",       // lone surrogate in a name
+      "[\"\xED\xA0\x80\"]",     // encoded surrogate
+      "[\"\xC0\xAF\"]",         // overlong UTF-8
+      "[\"\xFF\"]",             // invalid UTF-8
+      "[1] x",                  // trailing garbage
+      "[1] [2]",                // two roots
+      std::string("[1]\0", 4),  // a zero byte after the root
+      std::string("[1,\0 2]", 7),
+      "{\"a\" 1}",              // missing colon
+      "{\"a\": 1 \"b\": 2}",    // missing comma
+      "{a: 1}",                 // unquoted name
+      "['a']",                  // single quotes
+      "[1, 2",                  // unterminated
+      "\"abc",                  // unterminated string
+      "[,]",                    // comma without element
+      "{,}",
+      "[1,,2]",
+      "tru",
+      "/* unterminated comment",
+      "[1e400]",                // beyond double range
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(ParseJson(text, kLenientJson), JsonError);
+  }
+}
+
+TEST(JsonTest, ErrorNamesLineAndByte) {
+  try {
+    ParseJson("{\n  \"a\": 1,\n  \"b\" 2\n}", kStrictJson);
+    FAIL() << "expected a syntax error";
+  } catch (const JsonError& error) {
+    EXPECT_NE(error.Message().find(u"Line 3, byte 7."), std::u16string::npos) << error.what();
+  }
+}
+
+TEST(JsonTest, NestingDepthIsBounded) {
+  const std::string ok = std::string(Vorlane::kMaxJsonDepth, '[') + std::string(Vorlane::kMaxJsonDepth, ']');
+  EXPECT_NO_THROW(ParseJson(ok, kStrictJson));
+  const std::string deep = "[" + ok + "]";
+  EXPECT_THROW(ParseJson(deep, kStrictJson), JsonError);
+  const std::string veryDeep(100000, '[');
+  EXPECT_THROW(ParseJson(veryDeep, kStrictJson), JsonError);
+}
+
+}  // namespace

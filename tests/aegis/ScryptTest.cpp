@@ -1,0 +1,111 @@
+#include "aegis/Scrypt.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "aegis/TextCodecs.h"
+#include "platform/Errors.h"
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string Hex(const Vorlane::SecureBytes& bytes) {
+  const std::u16string hex = Vorlane::HexEncode(bytes.view());
+  return std::string(hex.begin(), hex.end());
+}
+
+// RFC 7914 section 12, second and third vectors.
+TEST(ScryptTest, Rfc7914Vectors) {
+  EXPECT_EQ(Hex(Program::AegisScrypt(Bytes("password"), Bytes("NaCl"), 1024, 8, 16, 64)),
+            "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+            "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
+  EXPECT_EQ(Hex(Program::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 16384, 8, 1, 64)),
+            "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
+            "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
+}
+
+// RFC 7914 section 8.
+TEST(ScryptTest, Salsa208Vector) {
+  Vorlane::SecureBytes block = Program::ParseHex(
+      u"7e879a214f3ec9867ca940e641718f26baee555b8c61c1b50df846116dcd3b1d"
+      u"ee24f319df9b3d8514121e4b5ac5aa3276021d2909c74829edebc68db8b8c25e",
+      64, u"input");
+  Program::Salsa208(std::span<std::uint8_t, 64>(block.data(), 64));
+  EXPECT_EQ(Hex(block),
+            "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29"
+            "b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81");
+}
+
+const char16_t kNMessage[] = u"Aegis backup contains an unsupported scrypt N parameter.";
+const char16_t kRpMessage[] = u"Aegis backup contains unsupported scrypt r/p parameters.";
+const char16_t kMemoryMessage[] = u"Aegis scrypt parameters request too much memory.";
+
+std::u16string Refusal(std::int32_t n, std::int32_t r, std::int32_t p) {
+  try {
+    Program::ValidateAegisScryptParameters(n, r, p);
+  } catch (const Vorlane::InvalidDataError& error) {
+    return error.Message();
+  }
+  return u"accepted";
+}
+
+TEST(ScryptTest, ParameterBounds) {
+  struct Case {
+    std::int32_t n, r, p;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {0, 8, 1, kNMessage},          {1, 8, 1, kNMessage},        {3, 8, 1, kNMessage},
+      {-2, 8, 1, kNMessage},         {INT32_MIN, 8, 1, kNMessage}, {2097152, 8, 1, kNMessage},
+      {1000, 8, 1, kNMessage},       {2, 8, 1, u"accepted"},       {2, 0, 1, kRpMessage},
+      {2, 65, 1, kRpMessage},        {2, 8, 0, kRpMessage},        {2, 8, 17, kRpMessage},
+      {2, 64, 16, u"accepted"},      {0, 0, 0, kNMessage},         {1048576, 8, 1, kMemoryMessage},
+      {1048576, 4, 1, u"accepted"},  {1048576, 5, 1, kMemoryMessage}, {524288, 8, 1, u"accepted"},
+      {1048576, 64, 16, kMemoryMessage}, {32768, 8, 1, u"accepted"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Refusal(c.n, c.r, c.p), c.expected) << c.n << " " << c.r << " " << c.p;
+}
+
+TEST(ScryptTest, DerivationValidatesFirst) {
+  // RFC 7914's fourth vector asks for 1 GiB.
+  try {
+    Program::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 1048576, 8, 1, 64);
+    FAIL() << "expected the memory refusal";
+  } catch (const Vorlane::InvalidDataError& error) {
+    EXPECT_EQ(error.Message(), kMemoryMessage);
+  }
+  EXPECT_THROW(Program::AegisScrypt(Bytes("p"), Bytes("s"), 16, 1, 1, 0), Vorlane::ArgumentOutOfRangeError);
+}
+
+// OpenSSL's own scrypt as an independent implementation.
+TEST(ScryptTest, MatchesOpenSslOnRandomSmallParameters) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 12; ++round) {
+    const auto n = std::int32_t{1} << std::uniform_int_distribution<int>(1, 10)(random);
+    const auto r = std::uniform_int_distribution<std::int32_t>(1, 9)(random);
+    const auto p = std::uniform_int_distribution<std::int32_t>(1, 3)(random);
+    const auto length = std::uniform_int_distribution<std::int32_t>(1, 80)(random);
+    std::vector<std::uint8_t> password(std::uniform_int_distribution<std::size_t>(0, 40)(random));
+    std::vector<std::uint8_t> salt(std::uniform_int_distribution<std::size_t>(0, 40)(random));
+    for (auto& b : password) b = static_cast<std::uint8_t>(random());
+    for (auto& b : salt) b = static_cast<std::uint8_t>(random());
+    SCOPED_TRACE(testing::Message() << "N=" << n << " r=" << r << " p=" << p << " len=" << length);
+
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(length));
+    ASSERT_EQ(EVP_PBE_scrypt(reinterpret_cast<const char*>(password.data()), password.size(), salt.data(),
+                             salt.size(), static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(r),
+                             static_cast<std::uint64_t>(p), 64 * 1024 * 1024, expected.data(), expected.size()),
+              1);
+    const Vorlane::SecureBytes actual = Program::AegisScrypt(password, salt, n, r, p, length);
+    EXPECT_EQ(std::vector<std::uint8_t>(actual.begin(), actual.end()), expected);
+  }
+}
+
+}  // namespace
