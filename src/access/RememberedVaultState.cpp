@@ -1,0 +1,36 @@
+#include "access/RememberedVaultState.h"
+
+#include "access/RememberedVaults.h"
+#include "access/UserFolders.h"
+#include "vault/AppState.h"
+#include "vault/VaultFile.h"
+
+namespace Program {
+
+void InitializeSettingsLocation() {
+  s_settingsDirectory = DefaultSettingsDirectory();
+  s_vaultLocationFile = VaultLocationFileIn(s_settingsDirectory);
+}
+
+std::vector<std::u16string> ReadRememberedVaultPaths() {
+  return ReadRememberedVaultPathsFrom(s_settingsDirectory, s_vaultLocationFile);
+}
+
+void WriteRememberedVaultPaths(const std::vector<std::u16string>& paths) {
+  WriteRememberedVaultPathsTo(s_settingsDirectory, s_vaultLocationFile, paths);
+}
+
+bool IsVaultLocationRemembered(std::u16string_view path) {
+  return IsVaultLocationRememberedIn(s_settingsDirectory, s_vaultLocationFile, path);
+}
+
+void SaveVaultLocationPreference() {
+  SaveVaultLocationPreferenceTo(s_settingsDirectory, s_vaultLocationFile, s_vaultPath, s_rememberVaultLocation);
+}
+
+std::vector<std::u16string> ExistingRememberedVaults() {
+  return FilterExistingVaults(ReadRememberedVaultPaths(),
+                              [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
+}
+
+}  // namespace Program

@@ -1,0 +1,24 @@
+#pragma once
+// The remembered-locations operations over the application state: the
+// per-user folder and list file in s_settingsDirectory / s_vaultLocationFile,
+// the open vault's path in s_vaultPath and its preference in
+// s_rememberVaultLocation.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Program {
+
+// Fixes s_settingsDirectory and s_vaultLocationFile from the environment;
+// the program entry calls it once, before the list is first read.
+void InitializeSettingsLocation();
+
+std::vector<std::u16string> ReadRememberedVaultPaths();
+void WriteRememberedVaultPaths(const std::vector<std::u16string>& paths);
+bool IsVaultLocationRemembered(std::u16string_view path);
+// Brings the list in line with s_rememberVaultLocation for s_vaultPath.
+void SaveVaultLocationPreference();
+// The remembered vaults whose files still exist and carry the signature.
+std::vector<std::u16string> ExistingRememberedVaults();
+
+}  // namespace Program
