@@ -1,0 +1,6 @@
+#include "access/KeyfileProtection.h"
+
+// Placeholder until the keyfile switch lands.
+namespace Program {
+void ToggleKeyfileProtection() {}
+}  // namespace Program
