@@ -91,12 +91,14 @@ TEST_F(EntryEditingSave, StatusAndSavingFollowAutomaticSave) {
   }
 }
 
-TEST_F(EntryEditingSave, SavedVaultHoldsTheChange) {
-  Program::s_automaticSave = true;
+// A change made while automatic save is off is written by the next save.
+TEST_F(EntryEditingSave, SavedVaultHoldsEveryChangeInMemory) {
   console.QueueKeys(u"1\ry");
   Program::DeleteEntry();
+  EXPECT_FALSE(Vorlane::FileExists(vaultPath_));
+  Program::s_automaticSave = true;
   console.QueueKeys(u"Delta\rIssuer\rme\rjbsw y3dp ehpk 3pxp\r3\r7\r45\rnote\r");
-  Program::AddEntry();  // the second save holds both changes
+  Program::AddEntry();
 
   Reopen();
 
