@@ -33,16 +33,25 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
   // only in flows that end in one, so both have the same length; should they
   // ever not, the extra rows or entries are left alone rather than misread.
   const std::size_t count = std::min(rows.size(), s_entries.size());
+  // One buffer for every row of the pass: with a large vault the pass must
+  // cost little more than the codes themselves.
+  std::u16string line;
+  line.reserve(256);
+  std::u16string code;
   for (std::size_t i = 0; i < count; ++i) {
     const TotpEntry& entry = s_entries[i];
     const auto index = static_cast<std::int32_t>(i);
     const std::int32_t remaining = RemainingSeconds(unixSeconds, entry.PeriodSeconds());
     const bool shown = !s_hideCodes || revealChoice == index;
-    const std::u16string code =
-        shown ? Totp::Generate(entry.SecretBytes()->view(), unixSeconds, entry.Digits(), entry.PeriodSeconds(),
-                               entry.Algorithm())
-              : std::u16string(static_cast<std::size_t>(entry.Digits()), u'*');
-    RewriteLineWithoutMovingViewport(rows[i], BuildTotpDisplayLine(index, entry, code, remaining, fields),
+    if (shown) {
+      code = Totp::Generate(entry.SecretBytes()->view(), unixSeconds, entry.Digits(), entry.PeriodSeconds(),
+                            entry.Algorithm());
+    } else {
+      code.assign(static_cast<std::size_t>(std::max(entry.Digits(), 0)), u'*');
+    }
+    line.clear();
+    AppendTotpDisplayLine(line, index, entry, code, remaining, fields);
+    RewriteLineWithoutMovingViewport(rows[i], line,
                                      shown ? Vorlane::ConsoleColor::White : Vorlane::ConsoleColor::DarkGray);
   }
 }
