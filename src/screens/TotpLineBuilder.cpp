@@ -11,10 +11,31 @@ constexpr int kBarCells = 30;
 constexpr char16_t kFilledCell = u'\u25A0';
 constexpr char16_t kEmptyCell = u'\u00B7';
 
-std::u16string RightAlign(std::int64_t value, std::size_t width) {
-  std::u16string text = Vorlane::ToU16(value);
-  if (text.size() < width) text.insert(0, width - text.size(), u' ');
-  return text;
+// Formats without a temporary string: the screen calls this for every row
+// every second.
+void AppendRightAligned(std::u16string& line, std::int64_t value, std::size_t width) {
+  char16_t digits[24];
+  std::size_t count = 0;
+  const bool negative = value < 0;
+  auto magnitude = negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) digits[count++] = u'-';
+  if (count < width) line.append(width - count, u' ');
+  while (count > 0) line.push_back(digits[--count]);
+}
+
+void AppendFitted(std::u16string& line, std::u16string_view text, std::size_t width) {
+  if (text.size() > width) {
+    if (width == 0) return;
+    line.append(text.substr(0, width - 1));
+    line.push_back(u'\u2026');
+    return;
+  }
+  line.append(text);
+  line.append(width - text.size(), u' ');
 }
 
 std::u16string_view OrEmpty(const std::u16string& text) {
@@ -30,45 +51,67 @@ int RoundHalfToEven(double value) {
   return result;
 }
 
-}  // namespace
-
-std::u16string FitText(std::u16string_view text, std::size_t width) {
-  if (text.size() > width) {
-    if (width == 0) return {};
-    std::u16string cut(text.substr(0, width - 1));
-    cut += u'\u2026';
-    return cut;
-  }
-  std::u16string padded(text);
-  padded.append(width - text.size(), u' ');
-  return padded;
-}
-
-std::u16string BuildTotpDisplayLine(std::int32_t index, const TotpEntry& entry, std::u16string_view code,
-                                    std::int32_t remainingSeconds, const TotpLineFields& fields) {
-  std::u16string line = u"  ";
-  line += RightAlign(static_cast<std::int64_t>(index) + 1, 2);
-  line += u". ";
-  line += FitText(entry.Name(), 24);
-  line += u"  ";
-  line += code;
-  if (fields.showIssuer) line += u"  Issuer: " + FitText(OrEmpty(entry.Issuer()), 16);
-  if (fields.showAccount) line += u"  Account: " + FitText(OrEmpty(entry.AccountName()), 22);
-  if (fields.showCountdown) line += u"  [" + RightAlign(remainingSeconds, 2) + u"s]";
-  if (fields.showProgressBar) line += u" " + BuildProgressBar(remainingSeconds, entry.PeriodSeconds());
-  if (fields.showNote) line += u"  Note: " + FitText(OrEmpty(entry.Notes()), 24);
-  return line;
-}
-
-std::u16string BuildProgressBar(std::int32_t remainingSeconds, std::int32_t periodSeconds) {
+void AppendProgressBar(std::u16string& line, std::int32_t remainingSeconds, std::int32_t periodSeconds) {
   double ratio = static_cast<double>(remainingSeconds) / static_cast<double>(periodSeconds);
   // A period of 0 gives NaN for 0 seconds left: an empty bar, never a wild cast.
   if (std::isnan(ratio) || ratio < 0.0) ratio = 0.0;
   if (ratio > 1.0) ratio = 1.0;
-  const int filled = RoundHalfToEven(ratio * kBarCells);
-  std::u16string bar = u"[";
-  for (int cell = 0; cell < kBarCells; ++cell) bar += cell < filled ? kFilledCell : kEmptyCell;
-  bar += u"]";
+  const auto filled = static_cast<std::size_t>(RoundHalfToEven(ratio * kBarCells));
+  line += u'[';
+  line.append(filled, kFilledCell);
+  line.append(static_cast<std::size_t>(kBarCells) - filled, kEmptyCell);
+  line += u']';
+}
+
+}  // namespace
+
+std::u16string FitText(std::u16string_view text, std::size_t width) {
+  std::u16string fitted;
+  AppendFitted(fitted, text, width);
+  return fitted;
+}
+
+std::u16string BuildTotpDisplayLine(std::int32_t index, const TotpEntry& entry, std::u16string_view code,
+                                    std::int32_t remainingSeconds, const TotpLineFields& fields) {
+  std::u16string line;
+  AppendTotpDisplayLine(line, index, entry, code, remainingSeconds, fields);
+  return line;
+}
+
+void AppendTotpDisplayLine(std::u16string& line, std::int32_t index, const TotpEntry& entry, std::u16string_view code,
+                           std::int32_t remainingSeconds, const TotpLineFields& fields) {
+  line += u"  ";
+  AppendRightAligned(line, static_cast<std::int64_t>(index) + 1, 2);
+  line += u". ";
+  AppendFitted(line, entry.Name(), 24);
+  line += u"  ";
+  line += code;
+  if (fields.showIssuer) {
+    line += u"  Issuer: ";
+    AppendFitted(line, OrEmpty(entry.Issuer()), 16);
+  }
+  if (fields.showAccount) {
+    line += u"  Account: ";
+    AppendFitted(line, OrEmpty(entry.AccountName()), 22);
+  }
+  if (fields.showCountdown) {
+    line += u"  [";
+    AppendRightAligned(line, remainingSeconds, 2);
+    line += u"s]";
+  }
+  if (fields.showProgressBar) {
+    line += u' ';
+    AppendProgressBar(line, remainingSeconds, entry.PeriodSeconds());
+  }
+  if (fields.showNote) {
+    line += u"  Note: ";
+    AppendFitted(line, OrEmpty(entry.Notes()), 24);
+  }
+}
+
+std::u16string BuildProgressBar(std::int32_t remainingSeconds, std::int32_t periodSeconds) {
+  std::u16string bar;
+  AppendProgressBar(bar, remainingSeconds, periodSeconds);
   return bar;
 }
 

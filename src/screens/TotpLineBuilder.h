@@ -34,6 +34,11 @@ std::u16string FitText(std::u16string_view text, std::size_t width);
 std::u16string BuildTotpDisplayLine(std::int32_t index, const TotpEntry& entry, std::u16string_view code,
                                     std::int32_t remainingSeconds, const TotpLineFields& fields);
 
+// The same text appended to `line`: the TOTP screen builds every row of a
+// repaint in one reused buffer instead of a string of its own per row.
+void AppendTotpDisplayLine(std::u16string& line, std::int32_t index, const TotpEntry& entry, std::u16string_view code,
+                           std::int32_t remainingSeconds, const TotpLineFields& fields);
+
 // "[" + 30 cells + "]": the share of the period left, rounded half to even,
 // as filled cells (U+25A0) followed by empty ones (U+00B7).
 std::u16string BuildProgressBar(std::int32_t remainingSeconds, std::int32_t periodSeconds);
