@@ -120,13 +120,22 @@ class CreditsAnimation {
     Blit(labelRow + 1, kCreditsWebAddress, Centre(kCreditsWebAddress), ConsoleColor::White);
   }
 
+  // Blanks the whole row, its last column too: a text that reached the right
+  // edge in one frame must not leave its last character behind in the next.
   void ClearLine(int row) {
     if (row < 0 || row >= height_) return;
     try {
       console_.SetCursorPosition(0, row);
-      if (width_ > 1) console_.Write(std::u16string(static_cast<std::size_t>(width_ - 1), u' '));
+      console_.Write(std::u16string(static_cast<std::size_t>(width_), u' '));
+      KeepWindowInPlace();
     } catch (const std::exception&) {
     }
+  }
+
+  // Filling a row's last cell pushes the cursor onto the row below, and on
+  // the window's last row the window would follow it out of place.
+  void KeepWindowInPlace() {
+    if (console_.WindowTop() != windowTop_) console_.SetWindowTop(windowTop_);
   }
 
   // Draws the text on the row from column x, cut at both edges of the window.
@@ -142,9 +151,7 @@ class CreditsAnimation {
       console_.SetForegroundColor(colour);
       console_.Write(text.substr(static_cast<std::size_t>(cut), static_cast<std::size_t>(count)));
       console_.ResetColor();
-      // A text that reaches the window's last cell pushes the cursor onto the
-      // row below, and the window would follow it out of place.
-      if (console_.WindowTop() != windowTop_) console_.SetWindowTop(windowTop_);
+      KeepWindowInPlace();
     } catch (const std::exception&) {
     }
   }
