@@ -153,6 +153,10 @@ class CreditsAnimation {
       console_.ResetColor();
       KeepWindowInPlace();
     } catch (const std::exception&) {
+      try {
+        console_.ResetColor();
+      } catch (const std::exception&) {
+      }
     }
   }
 

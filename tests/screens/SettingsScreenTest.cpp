@@ -414,6 +414,23 @@ TEST_F(SettingsScreenTest, SubScreenItemsRedrawInFullWithTheSelectionKept) {
   }
 }
 
+TEST_F(SettingsScreenTest, RowRedrawsTolerateConsoleFailures) {
+  for (const ConsoleOp op : {ConsoleOp::SetCursorPosition, ConsoleOp::GetCursorPosition}) {
+    ScreenTest::SaveCounter saves;
+    HookedPlatform platform(80, 40);
+    auto& console = platform.console;
+    console.FailAlways(op);
+    console.QueueKey(Key::DownArrow);
+    console.QueueKey(Key::UpArrow);
+    console.QueueKey(Key::Enter);
+    console.QueueKey(Key::Escape);
+
+    ASSERT_NO_THROW(SettingsMenu()) << Vorlane::ConsoleOpName(op);
+    EXPECT_TRUE(s_hideCodes);
+    s_hideCodes = false;
+  }
+}
+
 TEST_F(SettingsScreenTest, OtherKeysChangeNothing) {
   HookedPlatform quiet(80, 40);
   quiet.console.QueueKey(Key::Escape);
