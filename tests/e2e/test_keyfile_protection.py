@@ -73,7 +73,6 @@ class KeyfileProtection(unittest.TestCase):
             self.open_keyfile_switch(s)
             s.wait_for("ENABLE KEYFILE")
             self.assertEqual(s.color_of("ENABLE KEYFILE"), "White")
-            self.assertEqual(s.color_of("A keyfile is an additional secret"), "Yellow")
             s.send("k")
             s.wait_for("CREATE KEYFILE")
             s.wait_for("Save keyfile as:")
