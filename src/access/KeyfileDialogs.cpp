@@ -1,0 +1,125 @@
+// The ENABLE KEYFILE dialog and its line input with the K key.
+#include "access/KeyfileDialogs.h"
+
+#include <exception>
+#include <string>
+
+#include "access/KeyfileDialogFrame.h"
+#include "access/KeyfileDigest.h"
+#include "platform/Current.h"
+#include "platform/Errors.h"
+#include "platform/Utf16.h"
+#include "vault/AppState.h"
+
+namespace Program {
+
+using Vorlane::ConsoleColor;
+namespace Key = Vorlane::ConsoleKey;
+
+namespace {
+
+constexpr std::int32_t kInputRow = 10;
+
+void DrawEnableKeyfileBox(const KeyfileDialog::Geometry& box, const std::optional<std::u16string>& error) {
+  using KeyfileDialog::WritePopupLine;
+  KeyfileDialog::DrawTopBorder(box, 0);
+  WritePopupLine(box, 1, u"ENABLE KEYFILE", ConsoleColor::White);
+  WritePopupLine(box, 2, u"", ConsoleColor::Gray);
+  WritePopupLine(box, 3, u"A keyfile is an additional secret used together with your master password.",
+                 ConsoleColor::Yellow);
+  WritePopupLine(box, 4, u"It can be any of your files or a file created here.", ConsoleColor::Yellow);
+  WritePopupLine(box, 5, u"The exact bytes of the file become part of the vault's unlock credentials.",
+                 ConsoleColor::Yellow);
+  WritePopupLine(box, 6, u"If the keyfile is lost or even a single byte changes, the vault cannot be",
+                 ConsoleColor::Yellow);
+  WritePopupLine(box, 7, u"unlocked. Keep a secure backup and enable this only if you understand the risk.",
+                 ConsoleColor::Yellow);
+  WritePopupLine(box, 8, u"", ConsoleColor::Gray);
+  WritePopupLine(box, 9, u"Keyfile path:", ConsoleColor::Gray);
+  WritePopupLine(box, kInputRow, u"", ConsoleColor::Gray);
+  std::int32_t next = kInputRow + 1;
+  if (error) {
+    WritePopupLine(box, next++, *error, ConsoleColor::Red);
+    WritePopupLine(box, next++, u"", ConsoleColor::Gray);
+  }
+  WritePopupLine(box, next++, u"Enter  Use path    K  Create Keyfile    Esc  Cancel", ConsoleColor::DarkGray);
+  KeyfileDialog::DrawBottomBorder(box, next);
+}
+
+// The refusal text for a typed answer that gave no digest.
+std::u16string RefusalText(const KeyfileDigestResult& result) {
+  switch (result.outcome) {
+    case KeyfileOutcome::Blank: return u"Enter a keyfile path, press K to create one, or Esc to cancel.";
+    case KeyfileOutcome::VaultFile: return std::u16string(kKeyfileIsVaultMessage);
+    case KeyfileOutcome::VaultTempFile: return std::u16string(kKeyfileIsVaultTempMessage);
+    case KeyfileOutcome::Unreadable:
+    case KeyfileOutcome::Digest: break;
+  }
+  return u"Could not read keyfile: " + result.errorMessage;
+}
+
+}  // namespace
+
+std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  std::optional<std::u16string> error;
+  for (;;) {
+    // Fresh geometry every pass, so a resized window moves the box.
+    const KeyfileDialog::Geometry box = KeyfileDialog::ComputeGeometry(error ? 17 : 15, error ? 15 : 13);
+    DrawEnableKeyfileBox(box, error);
+    KeyfileDialog::OpenInputField(box, kInputRow);
+    const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(u"");
+    console.ResetColor();
+    if (!answer) return std::nullopt;
+
+    if (*answer == kCreateKeyfileSentinel) {
+      const std::optional<std::u16string> created =
+          CreateStrongKeyfilePopup(box.Left, box.Top, box.Width, box.Inner);
+      if (!created) {
+        error.reset();
+        continue;
+      }
+      // The digest comes from the file as written, never from the bytes in
+      // memory, so what unlocks later is exactly what is on the disk.
+      try {
+        return ComputeKeyfileDigest(*created);
+      } catch (const std::exception& e) {
+        error = u"Could not read generated keyfile: " + Vorlane::ErrorMessage(e);
+        continue;
+      }
+    }
+
+    KeyfileDigestResult result = TakeKeyfileDigest(*answer, s_vaultPath, /*refuseVaultTempFile=*/true);
+    if (result.outcome == KeyfileOutcome::Digest) return std::move(result.digest);
+    error = RefusalText(result);
+  }
+}
+
+std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_view prompt) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  if (!prompt.empty()) console.Write(prompt);
+  std::u16string field;
+  for (;;) {
+    const Vorlane::KeyInfo key = console.ReadKey();
+    if (key.Key == Key::Escape) return std::nullopt;
+    if (key.Key == Key::A + ('K' - 'A') && field.empty()) return std::u16string(kCreateKeyfileSentinel);
+    if (key.Key == Key::Enter) {
+      console.WriteLine();
+      return field;
+    }
+    if (key.Key == Key::Backspace) {
+      if (!field.empty()) {
+        field.pop_back();
+        console.Backspace();
+        console.Write(u" ");
+        console.Backspace();
+      }
+      continue;
+    }
+    if (Vorlane::IsControl(key.KeyChar)) continue;
+    field.push_back(key.KeyChar);
+    console.Write(std::u16string_view(&key.KeyChar, 1));
+  }
+}
+
+}  // namespace Program
