@@ -59,15 +59,15 @@ KEYS: Dict[str, bytes] = {
 }
 
 
-# (pyte colour, bold) -> console colour; the renderer sends 30-37 for colours 0-7 and 90-97 for 8-15.
+# (pyte colour, bold) -> console colour (pyte names SGR 33 "brown"); the renderer sends 30-37 for colours 0-7 and 90-97 for 8-15.
 _CONSOLE_COLORS = {
     ("default", False): "Default",
     ("black", False): "Black", ("blue", False): "DarkBlue", ("green", False): "DarkGreen",
     ("cyan", False): "DarkCyan", ("red", False): "DarkRed", ("magenta", False): "DarkMagenta",
-    ("yellow", False): "DarkYellow", ("white", False): "Gray",
+    ("yellow", False): "DarkYellow", ("brown", False): "DarkYellow", ("white", False): "Gray",
     ("black", True): "DarkGray", ("blue", True): "Blue", ("green", True): "Green",
     ("cyan", True): "Cyan", ("red", True): "Red", ("magenta", True): "Magenta",
-    ("yellow", True): "Yellow", ("white", True): "White",
+    ("yellow", True): "Yellow", ("brown", True): "Yellow", ("white", True): "White",
 }
 
 
