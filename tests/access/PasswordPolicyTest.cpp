@@ -179,7 +179,7 @@ TEST(NewVaultPasswordField, LongPasswordNeverSpillsIntoTheStatusRows) {
   EXPECT_EQ(Text(field.Run()), u"Abcdefghijklmnopqrstuvwxyz1!");
   EXPECT_EQ(console.Row(field.input), kPrompt + std::u16string(10, u'*'));
   EXPECT_EQ(console.Row(field.input + 1), Meter(30).substr(0, 29));
-  EXPECT_EQ(console.Row(field.input + 2), Marks("xxxxx").substr(0, 28)  // its 29th cell is a blank);
+  EXPECT_EQ(console.Row(field.input + 2), Marks("xxxxx").substr(0, 28));  // its 29th cell is a blank
   EXPECT_EQ(console.Row(field.input + 3), u"");
 }
 
