@@ -113,6 +113,13 @@ void SortVaultPaths(std::vector<std::u16string>& paths) {
 }
 
 bool LoadVaultFlow() {
+  if (!ChooseVaultToLoad()) return false;
+  if (UnlockExistingVault()) return true;
+  s_vaultPath.clear();
+  return false;
+}
+
+bool ChooseVaultToLoad() {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   const std::vector<std::u16string> remembered = TakeRememberedVaults();
 
@@ -136,10 +143,7 @@ bool LoadVaultFlow() {
     s_vaultPath = *path;
     s_rememberVaultLocation = RememberedOrNot(*path);
   }
-
-  if (UnlockExistingVault()) return true;
-  s_vaultPath.clear();
-  return false;
+  return true;
 }
 
 std::optional<std::u16string> SelectVaultFromDirectory(std::u16string_view folder) {
