@@ -36,15 +36,23 @@ bool FailWith(std::u16string_view message) {
 // the user still has. A per-user folder that cannot be created leaves the
 // list empty, and loading by path still works.
 std::vector<std::u16string> TakeRememberedVaults() {
+  RememberedVaultList list;
   try {
-    const RememberedVaultList list = ReadRememberedVaultListFrom(s_settingsDirectory, s_vaultLocationFile);
-    std::vector<std::u16string> existing = FilterExistingVaults(
-        list.paths, [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
-    if (!list.unreadable) WriteRememberedVaultPaths(existing);
-    return existing;
+    list = ReadRememberedVaultListFrom(s_settingsDirectory, s_vaultLocationFile);
   } catch (const std::exception&) {
     return {};
   }
+  std::vector<std::u16string> existing =
+      FilterExistingVaults(list.paths, [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
+  // The list on screen comes from memory; a write-back that fails only
+  // leaves stale entries in the file, which the next reading filters again.
+  if (!list.unreadable) {
+    try {
+      WriteRememberedVaultPaths(existing);
+    } catch (const std::exception&) {
+    }
+  }
+  return existing;
 }
 
 void ListRememberedVaults(Vorlane::Console& console, const std::vector<std::u16string>& vaults) {

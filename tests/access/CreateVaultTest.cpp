@@ -111,7 +111,9 @@ class CreateVaultTest : public ::testing::Test {
 
   int ErrorRow(std::u16string_view message) const {
     const int row = platform.console.FindRow(u"  Error: " + std::u16string(message));
-    if (row >= 0) EXPECT_EQ(platform.console.ColorAt(2, row), ConsoleColor::Red);
+    if (row >= 0) {
+      EXPECT_EQ(platform.console.ColorAt(2, row), ConsoleColor::Red);
+    }
     return row;
   }
 
@@ -311,6 +313,20 @@ TEST_F(CreateVaultTest, MismatchOrEscWritesNothingAndLeavesNoVaultOpen) {
     EXPECT_FALSE(folder.Exists("vaults/work.vault"));
     EXPECT_FALSE(folder.Exists("settings/vault-location.cfg"));
   }
+}
+
+// The vault is written before the list is touched: a list that cannot be
+// updated is reported, and the new vault stays open.
+TEST_F(CreateVaultTest, ListThatCannotBeUpdatedLeavesTheVaultOpen) {
+  folder.Write("blocker", "x");
+  Program::s_settingsDirectory = folder.Path("blocker/Vorlane");
+  Program::s_vaultLocationFile = folder.Path("blocker/Vorlane/vault-location.cfg");
+  platform.console.QueueKeys(u"work\rvaults\ry" + kPassword + u"\r" + kPassword + u"\rx");
+  EXPECT_TRUE(Program::CreateNewVaultFlow());
+  EXPECT_EQ(platform.console.PendingEvents(), 0u);
+  EXPECT_NE(platform.console.FindRow(u"  Error: Could not update the remembered vault locations: "), -1);
+  EXPECT_TRUE(Program::s_vaultPassword.has_value());
+  EXPECT_TRUE(folder.Exists("vaults/work.vault"));
 }
 
 // Something in the way of the save's temporary file makes the save fail

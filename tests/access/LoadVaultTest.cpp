@@ -157,6 +157,19 @@ TEST_F(LoadVaultTest, UnreadableListFileIsSpared) {
   EXPECT_TRUE(std::filesystem::is_fifo(folder.NativePath("settings/vault-location.cfg")));
 }
 
+// A per-user folder that cannot be made (a file in its way) hides the list
+// but not loading by path.
+TEST_F(LoadVaultTest, PerUserFolderThatCannotBeMadeStillLoadsByPath) {
+  folder.Write("blocker", "x");
+  Program::s_settingsDirectory = folder.Path("blocker/Vorlane");
+  Program::s_vaultLocationFile = folder.Path("blocker/Vorlane/vault-location.cfg");
+  Vault("v.vault");
+  EXPECT_TRUE(Choose(u"v.vault"));
+  EXPECT_EQ(Program::s_vaultPath, folder.Path("v.vault"));
+  EXPECT_FALSE(Program::s_rememberVaultLocation);
+  EXPECT_EQ(ErrorRow(), -1);
+}
+
 struct PickCase {
   const char* label;
   std::u16string folderAnswer;
@@ -200,10 +213,11 @@ TEST_F(LoadVaultTest, FolderPickListsVaultFilesSortedAndTakesANumber) {
     EXPECT_EQ(console.Row(8), u"  3. c.dat");
     EXPECT_EQ(console.Row(9), u"");
     EXPECT_EQ(console.FullRow(10).substr(0, 35), u"  Select vault (1-3, 0 to cancel): ");
-    if (c.error.empty())
+    if (c.error.empty()) {
       EXPECT_EQ(ErrorRow(), -1);
-    else
+    } else {
       EXPECT_EQ(console.Row(ErrorRow()), u"  Error: " + c.error);
+    }
   }
 }
 
