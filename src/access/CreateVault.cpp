@@ -1,6 +1,174 @@
 #include "access/CreateVault.h"
 
-// Placeholder until vault creation lands.
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "access/MasterPassword.h"
+#include "access/RememberedVaultState.h"
+#include "access/TypedPath.h"
+#include "access/VaultFileNames.h"
+#include "console/Prompts.h"
+#include "console/ScreenFrame.h"
+#include "console/StatusScreens.h"
+#include "platform/Current.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/Utf16.h"
+#include "vault/AppState.h"
+#include "vault/VaultFile.h"
+
 namespace Program {
-bool CreateNewVaultFlow() { return false; }
+
+using Vorlane::ConsoleColor;
+
+namespace {
+
+bool FailWith(std::u16string_view message) {
+  ShowError(message);
+  WaitForBack();
+  return false;
+}
+
+// The folder that holds the program, shown with a trailing separator so the
+// prompt reads as a folder.
+std::u16string ProgramFolderForDisplay(const std::u16string& folder) {
+  if (!folder.empty() && folder.back() == u'/') return folder;
+  return folder + u'/';
+}
+
+// The vault's folder from the typed location: the program folder for a
+// blank answer (quotes only included), else the absolute form of the answer.
+std::u16string ResolveVaultFolder(std::u16string_view typed, const std::u16string& programFolder) {
+  const std::u16string unquoted = TrimTypedPath(typed);
+  if (Vorlane::IsBlank(unquoted)) return MakeAbsolutePath(programFolder);
+  return MakeAbsolutePath(unquoted);
+}
+
+void ShowPasswordPolicy(Vorlane::Console& console) {
+  console.SetForegroundColor(ConsoleColor::DarkGray);
+  console.WriteLine(u"  Password policy:");
+  console.WriteLine(u"    \u2022 At least 14 characters");
+  console.WriteLine(u"    \u2022 At least one uppercase letter");
+  console.WriteLine(u"    \u2022 At least one lowercase letter");
+  console.WriteLine(u"    \u2022 At least one number");
+  console.WriteLine(u"    \u2022 At least one symbol");
+  console.ResetColor();
+  console.WriteLine();
+}
+
+// The state of a freshly created vault, then the save. A failed save leaves
+// no vault open: the password copy must not outlive a vault that was never written.
+bool OpenAndSaveNewVault(const Vorlane::SecureChars& password) {
+  s_vaultPassword = password.Clone();
+  ClearEntriesSecurely();
+  s_hideCodes = false;
+  s_expirationSound = false;
+  s_automaticSave = true;
+  s_keyfileEnabled = false;
+  ClearActiveKeyfileHash();
+  try {
+    SaveVault();
+  } catch (const std::exception& e) {
+    UnloadVault();
+    return FailWith(Vorlane::ErrorMessage(e));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CreateNewVaultFlow() {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  console.Clear();
+  DrawHeader(u"Create New Vault");
+  console.SetForegroundColor(ConsoleColor::DarkGray);
+  console.WriteLine(u"  ESC cancels at any prompt.");
+  console.WriteLine(u"  Press ENTER for the default vault name/location.");
+  console.ResetColor();
+  console.WriteLine();
+
+  const std::optional<std::u16string> typedName = ReadLineOrCancel(u"  Vault name [totp.vault]: ");
+  if (!typedName) return false;
+  const std::u16string name = Vorlane::Trim(*typedName);
+
+  const std::u16string programFolder = Vorlane::ProgramDirectory();
+  const std::optional<std::u16string> typedLocation =
+      ReadLineOrCancel(u"  Location [" + ProgramFolderForDisplay(programFolder) + u"]: ");
+  if (!typedLocation) return false;
+
+  std::u16string folder;
+  try {
+    folder = ResolveVaultFolder(*typedLocation, programFolder);
+  } catch (const std::exception& e) {
+    return FailWith(u"Invalid vault location: " + Vorlane::ErrorMessage(e));
+  }
+  try {
+    Vorlane::CreateDirectories(folder, 0700);
+  } catch (const std::exception& e) {
+    return FailWith(u"Could not create/access vault location: " + Vorlane::ErrorMessage(e));
+  }
+
+  std::u16string fileName;
+  if (Vorlane::IsBlank(name)) {
+    try {
+      fileName = FindAvailableDefaultVaultName(folder);
+    } catch (const std::exception& e) {
+      return FailWith(Vorlane::ErrorMessage(e));
+    }
+  } else {
+    fileName = NormalizeVaultFileName(name);
+    if (fileName.empty()) return FailWith(u"Vault name is invalid.");
+    if (Vorlane::GetFileKind(Vorlane::CombinePath(folder, fileName)) != Vorlane::FileKind::Missing)
+      return FailWith(u"A vault with that name already exists in this location.");
+  }
+
+  s_vaultPath = Vorlane::CombinePath(folder, fileName);
+  s_vaultName = fileName;
+
+  const std::optional<bool> remember = PromptYesNo(u"  Remember this vault location on future launches? (Y/N): ");
+  if (!remember) return false;
+  s_rememberVaultLocation = *remember;
+
+  if (!CreateVaultAtCurrentPath()) return false;
+
+  // The vault is written and open by now; a list that cannot be updated
+  // is reported, and the vault stays open.
+  try {
+    SaveVaultLocationPreference();
+  } catch (const std::exception& e) {
+    ShowError(u"Could not update the remembered vault locations: " + Vorlane::ErrorMessage(e));
+    WaitForBack();
+  }
+  return true;
+}
+
+bool CreateVaultAtCurrentPath() {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  const std::u16string folder = Vorlane::GetDirectoryName(s_vaultPath);
+  if (!Vorlane::IsBlank(folder)) {
+    try {
+      Vorlane::CreateDirectories(folder, 0700);
+    } catch (const std::exception& e) {
+      return FailWith(u"Could not create/access vault location: " + Vorlane::ErrorMessage(e));
+    }
+  }
+
+  console.Clear();
+  DrawHeader(u"Create Vault");
+  console.WriteLine(u"  Vault: " + s_vaultName);
+  console.WriteLine(u"  Path : " + s_vaultPath);
+  console.WriteLine();
+  ShowPasswordPolicy(console);
+
+  const std::optional<Vorlane::SecureChars> password = ReadNewVaultPassword();
+  if (!password) return false;
+  // Both arrays wipe themselves when they go out of scope, however this ends.
+  const std::optional<Vorlane::SecureChars> confirmation = ReadPassword(u"  Confirm password: ");
+  if (!confirmation) return false;
+
+  if (!PasswordsEqual(password->view(), confirmation->view())) return FailWith(u"Passwords do not match.");
+  return OpenAndSaveNewVault(*password);
+}
+
 }  // namespace Program

@@ -1,0 +1,128 @@
+#include "access/MasterPassword.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+
+#include "access/PasswordPolicy.h"
+#include "console/SafeConsole.h"
+#include "platform/Current.h"
+#include "platform/Utf16.h"
+
+namespace Program {
+
+namespace Key = Vorlane::ConsoleKey;
+
+namespace {
+
+constexpr int kRefusalBeepHz = 500;
+constexpr int kRefusalBeepMs = 70;
+
+// Where the field lives on the buffer, fixed when it is drawn.
+struct FieldLayout {
+  std::int32_t inputRow;
+  std::int32_t inputColumn;
+  std::int32_t statusRow1;
+  std::int32_t statusRow2;
+};
+
+// Writes the prompt and the three line ends below it and works the rows out
+// backwards from where the cursor ends. Rows noted on the way down would go
+// stale when those line ends push the buffer's content up (a field opened on
+// the buffer's last rows); counted from the end, they hold either way.
+FieldLayout DrawField(Vorlane::Console& console) {
+  console.Write(u"  Master password: ");
+  const std::int32_t inputColumn = console.GetCursorPosition().Left;
+  console.WriteLine();
+  console.WriteLine();
+  console.WriteLine();
+  const std::int32_t bottom = console.GetCursorPosition().Top;
+  return FieldLayout{bottom - 3, inputColumn, bottom - 2, bottom - 1};
+}
+
+// Asterisks stop before the window's last column: a row never wraps into
+// the status rows below it, and characters typed beyond are still taken.
+std::size_t EchoCapacity(const FieldLayout& layout) {
+  return static_cast<std::size_t>(std::max(0, SafeConsoleWidth() - 1 - layout.inputColumn));
+}
+
+void TryDrawStatus(const Vorlane::SecureChars& password, const FieldLayout& layout) {
+  // A status row the buffer no longer reaches (a window shrunk meanwhile) is
+  // skipped; the field itself keeps working.
+  try {
+    DrawPasswordPolicyStatus(password.view(), layout.statusRow1, layout.statusRow2, kPasswordMeterWidth);
+  } catch (const Vorlane::ConsoleError&) {
+  }
+}
+
+void TryPlaceCursor(Vorlane::Console& console, const FieldLayout& layout, std::size_t count) {
+  try {
+    const std::size_t column = std::min(count, EchoCapacity(layout));
+    console.SetCursorPosition(layout.inputColumn + static_cast<int>(column), layout.inputRow);
+  } catch (const Vorlane::ConsoleError&) {
+  }
+}
+
+// Leaves the field: the cursor goes to the start of the third row below the
+// second status row. It is put on the row right below the status rows (the
+// cursor's own row when the field was drawn, so it exists) and taken down
+// with line ends, which scroll the buffer if the field sits on its last rows.
+void LeaveField(Vorlane::Console& console, const FieldLayout& layout) {
+  try {
+    console.SetCursorPosition(0, layout.statusRow2 + 1);
+  } catch (const Vorlane::ConsoleError&) {
+  }
+  console.WriteLine();
+  console.WriteLine();
+}
+
+void TryRefusalBeep(Vorlane::Console& console) {
+  try {
+    console.Beep(kRefusalBeepHz, kRefusalBeepMs);
+  } catch (const Vorlane::ConsoleError&) {
+  }
+}
+
+}  // namespace
+
+std::optional<Vorlane::SecureChars> ReadNewVaultPassword() {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  const FieldLayout layout = DrawField(console);
+  // The wiping allocator zeroes every block the buffer outgrows, and the
+  // destructor the last one, whichever key ends the field.
+  Vorlane::SecureChars password;
+  for (;;) {
+    TryDrawStatus(password, layout);
+    TryPlaceCursor(console, layout, password.size());
+    const Vorlane::KeyInfo key = console.ReadKey();
+    if (key.Key == Key::Escape) {
+      LeaveField(console, layout);
+      return std::nullopt;
+    }
+    if (key.Key == Key::Enter) {
+      if (GetPasswordPolicyScore(password.view()) == kPasswordPolicyRuleCount) {
+        LeaveField(console, layout);
+        return password;
+      }
+      TryRefusalBeep(console);
+      continue;
+    }
+    if (key.Key == Key::Backspace) {
+      if (password.empty()) continue;
+      password.pop_back();
+      if (password.size() < EchoCapacity(layout)) {
+        try {
+          console.SetCursorPosition(layout.inputColumn + static_cast<int>(password.size()), layout.inputRow);
+          console.Write(u" ");
+        } catch (const Vorlane::ConsoleError&) {
+        }
+      }
+      continue;
+    }
+    if (Vorlane::IsControl(key.KeyChar)) continue;
+    password.push_back(key.KeyChar);
+    if (password.size() <= EchoCapacity(layout)) console.Write(u"*");
+  }
+}
+
+}  // namespace Program

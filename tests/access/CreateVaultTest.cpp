@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "access/CreateVault.h"
+#include "access/RememberedVaultState.h"
+#include "access/VaultFileNames.h"
+#include "platform/FileSystem.h"
+#include "platform/ScriptedConsole.h"
+#include "platform/Utf16.h"
+#include "vault/AppState.h"
+#include "vault/EncryptionEngine.h"
+#include "vault/VaultContents.h"
+#include "../vault/VaultTestSupport.h"
+
+namespace {
+
+using AccessTest::TempFolder;
+using Vorlane::ConsoleColor;
+using Vorlane::ScriptedPlatform;
+namespace Key = Vorlane::ConsoleKey;
+
+const std::u16string kPassword = u"Abcdefghijkl1!x";
+
+TEST(VaultFileNames, NormalizeTable) {
+  struct Case {
+    std::u16string typed;
+    std::u16string expected;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {u"a", u"a.vault"},
+      {u"a.", u"a..vault"},
+      {u".x", u".x"},
+      {u"a.txt", u"a.txt"},
+      {u"a.b.c", u"a.b.c"},
+      {u"  work  ", u"work.vault"},
+      {u"my vault", u"my vault.vault"},
+      {u".", u""},
+      {u"..", u""},
+      {u" .. ", u""},
+      {u"...", u"....vault"},
+      {u"\"work\"", u""},
+      {u"a\x01", u""},
+      {u"a\x1F", u""},
+      {std::u16string(u"a\0b", 3), u""},
+      {u"\u00E9t\u00E9", u"\u00E9t\u00E9.vault"},
+      {std::u16string(94, u'n'), std::u16string(94, u'n') + u".vault"},  // 100 units
+      {std::u16string(95, u'n'), u""},                                    // 101 units
+      {std::u16string(96, u'n') + u".txt", std::u16string(96, u'n') + u".txt"},
+      {std::u16string(97, u'n') + u".txt", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(c.typed));
+    EXPECT_EQ(Program::NormalizeVaultFileName(c.typed), c.expected);
+  }
+  for (const char16_t c : std::u16string(u"\"<>|:*?\\/"))
+    EXPECT_EQ(Program::NormalizeVaultFileName(u"a" + std::u16string(1, c) + u"b"), u"") << static_cast<int>(c);
+  int invalid = 0;
+  for (char32_t c = 0; c < 0x10000; ++c) invalid += Program::IsInvalidVaultFileNameCharacter(static_cast<char16_t>(c));
+  EXPECT_EQ(invalid, 41);
+}
+
+// Every flow test runs in a temporary working folder, with the per-user list
+// inside it and cheap key derivations.
+class CreateVaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VaultTest::ResetAppState();
+    savedSettings_ = Program::s_settingsDirectory;
+    savedListFile_ = Program::s_vaultLocationFile;
+    Program::s_settingsDirectory = folder.Path("settings");
+    Program::s_vaultLocationFile = folder.Path("settings/vault-location.cfg");
+  }
+  void TearDown() override {
+    VaultTest::ResetAppState();
+    Program::s_settingsDirectory = savedSettings_;
+    Program::s_vaultLocationFile = savedListFile_;
+  }
+
+  // Name and location typed, then Esc at the remember question (or as the
+  // key that ends an error): nothing is derived or written.
+  bool RunUpToRemember(std::u16string_view name, std::u16string_view location) {
+    platform.console.QueueKeys(name);
+    platform.console.QueueKeys(u"\r");
+    platform.console.QueueKeys(location);
+    platform.console.QueueKeys(u"\r");
+    platform.console.QueueKey(Key::Escape);
+    return Program::CreateNewVaultFlow();
+  }
+
+  // The whole flow with the given remember key and confirmation.
+  bool RunAll(std::u16string_view name, std::u16string_view location, char16_t rememberKey,
+              std::u16string_view confirmation) {
+    auto& console = platform.console;
+    console.QueueKeys(name);
+    console.QueueKeys(u"\r");
+    console.QueueKeys(location);
+    console.QueueKeys(u"\r");
+    console.QueueKeys(std::u16string(1, rememberKey));
+    console.QueueKeys(kPassword);
+    console.QueueKeys(u"\r");
+    console.QueueKeys(confirmation);
+    console.QueueKeys(u"\r");
+    return Program::CreateNewVaultFlow();
+  }
+
+  int ErrorRow(std::u16string_view message) const {
+    const int row = platform.console.FindRow(u"  Error: " + std::u16string(message));
+    if (row >= 0) {
+      EXPECT_EQ(platform.console.ColorAt(2, row), ConsoleColor::Red);
+    }
+    return row;
+  }
+
+  TempFolder folder;
+  AccessTest::WorkingFolder cwd{folder.Native()};
+  EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
+  ScriptedPlatform platform{100, 30};
+
+ private:
+  std::u16string savedSettings_;
+  std::u16string savedListFile_;
+};
+
+struct FlowCase {
+  const char* label;
+  std::u16string name;
+  std::u16string location;
+  std::function<void(const TempFolder&)> setup;
+  std::u16string error;     // the refusal shown; empty when the name and place are accepted
+  std::string vaultPath;    // relative to the temporary folder, when accepted
+};
+
+TEST_F(CreateVaultTest, NameAndLocationTable) {
+  const auto none = [](const TempFolder&) {};
+  const auto takeDefaults = [](const TempFolder& f) {
+    f.Write("vaults/totp.vault", "x");
+    f.Write("vaults/totp1.vault", "x");
+  };
+  const std::u16string emoji = u"\U0001F600";
+  std::u16string emoji47, emoji48;
+  for (int i = 0; i < 47; ++i) emoji47 += emoji;
+  emoji48 = emoji47 + emoji;
+  const std::vector<FlowCase> cases = {
+      {"plain name", u"a", u"vaults", none, u"", "vaults/a.vault"},
+      {"trailing dot", u"a.", u"vaults", none, u"", "vaults/a..vault"},
+      {"extension alone", u".x", u"vaults", none, u"", "vaults/.x"},
+      {"other extension", u"a.txt", u"vaults", none, u"", "vaults/a.txt"},
+      {"padded name", u"   padded  ", u"vaults", none, u"", "vaults/padded.vault"},
+      {"100 units", std::u16string(94, u'n'), u"vaults", none, u"", "vaults/" + std::string(94, 'n') + ".vault"},
+      {"101 units", std::u16string(95, u'n'), u"vaults", none, u"Vault name is invalid.", ""},
+      {"47 emoji are 100 units", emoji47, u"vaults", none, u"",
+       "vaults/" + Vorlane::Utf16ToUtf8(emoji47) + ".vault"},
+      {"48 emoji are 102 units", emoji48, u"vaults", none, u"Vault name is invalid.", ""},
+      {"colon", u"a:b", u"vaults", none, u"Vault name is invalid.", ""},
+      {"slash", u"a/b", u"vaults", none, u"Vault name is invalid.", ""},
+      {"backslash", u"a\\b", u"vaults", none, u"Vault name is invalid.", ""},
+      {"question mark", u"a?b", u"vaults", none, u"Vault name is invalid.", ""},
+      {"quoted name", u"\"work\"", u"vaults", none, u"Vault name is invalid.", ""},
+      {"dot", u".", u"vaults", none, u"Vault name is invalid.", ""},
+      {"dot dot", u" .. ", u"vaults", none, u"Vault name is invalid.", ""},
+      {"blank name", u"", u"vaults", none, u"", "vaults/totp.vault"},
+      {"white-space name", u"   ", u"vaults", none, u"", "vaults/totp.vault"},
+      {"defaults taken", u"", u"vaults", takeDefaults, u"", "vaults/totp2.vault"},
+      {"folder at the default name", u"",
+       u"vaults", [](const TempFolder& f) { std::filesystem::create_directories(f.NativePath("vaults/totp.vault")); },
+       u"", "vaults/totp1.vault"},
+      {"existing name", u"taken", u"vaults", [](const TempFolder& f) { f.Write("vaults/taken.vault", "x"); },
+       u"A vault with that name already exists in this location.", ""},
+      {"existing name with its extension", u"taken.vault", u"vaults",
+       [](const TempFolder& f) { f.Write("vaults/taken.vault", "x"); },
+       u"A vault with that name already exists in this location.", ""},
+      {"nested relative location", u"a", u"  deep/er/vaults  ", none, u"", "deep/er/vaults/a.vault"},
+      {"quoted location with spaces", u"a", u"  \"my vaults\"  ", none, u"", "my vaults/a.vault"},
+      {"trailing separator", u"a", u"vaults/", none, u"", "vaults/a.vault"},
+      {"dot segments", u"a", u"x/../vaults/.", none, u"", "vaults/a.vault"},
+      {"location is a file", u"a", u"plain.txt", [](const TempFolder& f) { f.Write("plain.txt", "x"); },
+       u"Could not create/access vault location: ", ""},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder place;
+    AccessTest::WorkingFolder here(place.Native());
+    c.setup(place);
+    VaultTest::ResetAppState();
+    platform.console.Clear();
+
+    EXPECT_FALSE(RunUpToRemember(c.name, c.location));
+    EXPECT_EQ(platform.console.PendingEvents(), 0u);
+    EXPECT_FALSE(Program::s_vaultPassword.has_value());
+    if (c.error.empty()) {
+      EXPECT_EQ(platform.console.FindRow(u"Error:"), -1) << Vorlane::Utf16ToUtf8(platform.console.WindowText());
+      EXPECT_NE(platform.console.FindRow(u"  Remember this vault location on future launches? (Y/N): "), -1);
+      EXPECT_EQ(Program::s_vaultPath, place.Path(c.vaultPath));
+      EXPECT_EQ(Program::s_vaultName, Vorlane::GetFileName(place.Path(c.vaultPath)));
+      EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(place.NativePath(c.vaultPath)).parent_path()));
+      EXPECT_FALSE(std::filesystem::exists(place.NativePath(c.vaultPath)));
+    } else {
+      const int row = ErrorRow(c.error);
+      EXPECT_NE(row, -1) << Vorlane::Utf16ToUtf8(platform.console.WindowText());
+      EXPECT_NE(platform.console.FindRow(u"  Press any key to return...", row), -1);
+      EXPECT_EQ(Program::s_vaultPath, u"");
+    }
+    EXPECT_FALSE(place.Exists("settings"));
+  }
+}
+
+TEST_F(CreateVaultTest, LocationFolderIsCreatedBeforeTheNameIsRefused) {
+  EXPECT_FALSE(RunUpToRemember(u"a:b", u"made/here"));
+  EXPECT_NE(ErrorRow(u"Vault name is invalid."), -1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.NativePath("made/here")));
+}
+
+TEST_F(CreateVaultTest, BlankOrQuotesOnlyLocationIsTheProgramFolder) {
+  const std::u16string programFolder = Vorlane::ProgramDirectory();
+  for (const std::u16string location : {u"", u"   ", u"\"\"", u" \" \" "}) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(location));
+    VaultTest::ResetAppState();
+    platform.console.Clear();
+    EXPECT_FALSE(RunUpToRemember(u"probe", location));
+    EXPECT_EQ(Program::s_vaultPath, Vorlane::CombinePath(programFolder, u"probe.vault"));
+  }
+  EXPECT_NE(platform.console.FindRow(u"  Location [" + programFolder + u"/]: "), -1);
+}
+
+TEST_F(CreateVaultTest, ScreenTextsAndColours) {
+  EXPECT_FALSE(RunUpToRemember(u"", u"vaults"));
+  const auto& console = platform.console;
+  EXPECT_EQ(console.Row(2), std::u16string(42, u' ') + u"CREATE NEW VAULT");
+  EXPECT_EQ(console.TextColor(4, u"  ESC cancels at any prompt."), ConsoleColor::DarkGray);
+  EXPECT_EQ(console.TextColor(5, u"  Press ENTER for the default vault name/location."), ConsoleColor::DarkGray);
+  EXPECT_EQ(console.Row(6), u"");
+  EXPECT_EQ(console.Row(7), u"  Vault name [totp.vault]:");
+}
+
+// The one full creation: written at once, open, remembered, and the file
+// opens again with its password, holding the carried-over line layout.
+TEST_F(CreateVaultTest, CreatedVaultIsOpenRememberedAndReopens) {
+  Program::s_showIssuer = true;
+  Program::s_showProgressBar = false;
+  ASSERT_TRUE(RunAll(u"work", u"\"vaults/new\"", u'y', kPassword));
+  const std::u16string path = folder.Path("vaults/new/work.vault");
+  EXPECT_EQ(Program::s_vaultPath, path);
+  EXPECT_EQ(Program::s_vaultName, u"work.vault");
+  ASSERT_TRUE(Program::s_vaultPassword.has_value());
+  EXPECT_TRUE(Program::PasswordsEqual(Program::s_vaultPassword->view(), VaultTest::Chars(kPassword).view()));
+  EXPECT_TRUE(Program::s_rememberVaultLocation);
+  EXPECT_FALSE(Program::s_keyfileEnabled);
+  EXPECT_EQ(folder.Mode("vaults/new/work.vault"), 0600u);
+  EXPECT_FALSE(folder.Exists("vaults/new/work.vault.tmp"));
+  EXPECT_EQ(Program::ReadRememberedVaultPaths(), std::vector<std::u16string>{path});
+
+  const auto& console = platform.console;
+  EXPECT_NE(console.FindRow(u"  Vault: work.vault"), -1);
+  EXPECT_NE(console.FindRow(u"  Path : " + path), -1);
+  const int policy = console.FindRow(u"  Password policy:");
+  EXPECT_EQ(console.TextColor(policy, u"  Password policy:"), ConsoleColor::DarkGray);
+  EXPECT_EQ(console.Row(policy + 1), u"    \u2022 At least 14 characters");
+  EXPECT_EQ(console.Row(policy + 5), u"    \u2022 At least one symbol");
+  EXPECT_NE(console.FindRow(u"  Confirm password: " + std::u16string(kPassword.size(), u'*')), -1);
+
+  Vorlane::SecureBytes image = Vorlane::ReadRegularFile(path);
+  EXPECT_FALSE(EncryptionEngine::RequiresKeyfile(image.view()));
+  Vorlane::SecureBytes contents =
+      EncryptionEngine::Decrypt(image.view(), VaultTest::Chars(kPassword).view(), std::span<const std::uint8_t>{});
+  VaultTest::ResetAppState();
+  Program::LoadVaultPlaintext(contents.view());
+  EXPECT_EQ(Program::s_vaultName, u"work.vault");
+  EXPECT_TRUE(Program::s_entries.empty());
+  EXPECT_TRUE(Program::s_automaticSave);
+  EXPECT_FALSE(Program::s_hideCodes);
+  EXPECT_FALSE(Program::s_expirationSound);
+  EXPECT_TRUE(Program::s_showIssuer);
+  EXPECT_FALSE(Program::s_showProgressBar);
+}
+
+TEST_F(CreateVaultTest, AnsweringNoTakesTheLocationOffTheList) {
+  const std::u16string other = folder.Path("other.vault");
+  const std::u16string path = folder.Path("vaults/totp.vault");
+  Program::WriteRememberedVaultPaths({path, other});
+  ASSERT_TRUE(RunAll(u"", u"vaults", u'n', kPassword));
+  EXPECT_FALSE(Program::s_rememberVaultLocation);
+  EXPECT_TRUE(folder.Exists("vaults/totp.vault"));
+  EXPECT_EQ(Program::ReadRememberedVaultPaths(), std::vector<std::u16string>{other});
+}
+
+TEST_F(CreateVaultTest, MismatchOrEscWritesNothingAndLeavesNoVaultOpen) {
+  struct Case {
+    const char* label;
+    std::function<void(Vorlane::ScriptedConsole&)> passwords;
+    bool mismatch;
+  };
+  const std::vector<Case> cases = {
+      {"mismatch", [](auto& c) { c.QueueKeys(kPassword + u"\r" + kPassword + u"?\rx"); }, true},
+      {"esc at the confirmation", [](auto& c) { c.QueueKeys(kPassword + u"\rAbc\x1B"); }, false},
+      {"esc in the new password", [](auto& c) { c.QueueKeys(u"Abc\x1B"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VaultTest::ResetAppState();
+    platform.console.Clear();
+    platform.console.QueueKeys(u"work\rvaults\ry");
+    c.passwords(platform.console);
+    EXPECT_FALSE(Program::CreateNewVaultFlow());
+    EXPECT_EQ(platform.console.PendingEvents(), 0u);
+    EXPECT_EQ(ErrorRow(u"Passwords do not match.") != -1, c.mismatch);
+    EXPECT_FALSE(Program::s_vaultPassword.has_value());
+    EXPECT_FALSE(folder.Exists("vaults/work.vault"));
+    EXPECT_FALSE(folder.Exists("settings/vault-location.cfg"));
+  }
+}
+
+// The vault is written before the list is touched: a list that cannot be
+// updated is reported, and the new vault stays open.
+TEST_F(CreateVaultTest, ListThatCannotBeUpdatedLeavesTheVaultOpen) {
+  folder.Write("blocker", "x");
+  Program::s_settingsDirectory = folder.Path("blocker/Vorlane");
+  Program::s_vaultLocationFile = folder.Path("blocker/Vorlane/vault-location.cfg");
+  platform.console.QueueKeys(u"work\rvaults\ry" + kPassword + u"\r" + kPassword + u"\rx");
+  EXPECT_TRUE(Program::CreateNewVaultFlow());
+  EXPECT_EQ(platform.console.PendingEvents(), 0u);
+  EXPECT_NE(platform.console.FindRow(u"  Error: Could not update the remembered vault locations: "), -1);
+  EXPECT_TRUE(Program::s_vaultPassword.has_value());
+  EXPECT_TRUE(folder.Exists("vaults/work.vault"));
+}
+
+// Something in the way of the save's temporary file makes the save fail
+// after the derivation: reported, and no vault counts as open.
+TEST_F(CreateVaultTest, FailedSaveIsReportedAndLeavesNothingOpen) {
+  std::filesystem::create_directories(folder.NativePath("vaults/work.vault.tmp"));
+  platform.console.QueueKeys(u"work\rvaults\ry" + kPassword + u"\r" + kPassword + u"\rx");
+  EXPECT_FALSE(Program::CreateNewVaultFlow());
+  EXPECT_EQ(platform.console.PendingEvents(), 0u);
+  const int error = platform.console.FindRow(u"  Error: ");
+  ASSERT_NE(error, -1);
+  EXPECT_NE(platform.console.Row(error).find(u"work.vault.tmp"), std::u16string::npos);
+  EXPECT_NE(platform.console.FindRow(u"  Press any key to return...", error), -1);
+  EXPECT_FALSE(Program::s_vaultPassword.has_value());
+  EXPECT_EQ(Program::s_vaultPath, u"");
+  EXPECT_FALSE(folder.Exists("vaults/work.vault"));
+  EXPECT_FALSE(folder.Exists("settings/vault-location.cfg"));
+}
+
+}  // namespace
