@@ -1,0 +1,40 @@
+#pragma once
+// Where a run begins and ends: the program entry and the vault menu.
+#include <functional>
+
+namespace Program {
+
+// Hides the cursor and runs the vault menu; however the menu is left (an
+// error included), closes the open vault, resets the colours and shows the
+// cursor again. An error still propagates after that clean-up.
+void Main();
+
+// Fixes the per-user file locations, offers the remembered vaults once, then
+// shows the vault menu until the user ends the program (0, Esc, or E on the
+// TOTP screen).
+void VaultSelectorLoop();
+
+// The flows the vault menu hands over to. The program uses the real ones;
+// tests put stand-ins in place for a scope with ScopedVaultMenuFlows.
+struct VaultMenuFlows {
+  std::function<bool()> TryResolveRememberedVault;
+  std::function<bool()> UnlockExistingVault;
+  std::function<bool()> CreateNewVaultFlow;
+  std::function<bool()> LoadVaultFlow;
+  std::function<bool()> TotpMenu;
+};
+
+VaultMenuFlows DefaultVaultMenuFlows();
+
+class ScopedVaultMenuFlows {
+ public:
+  explicit ScopedVaultMenuFlows(VaultMenuFlows flows);
+  ~ScopedVaultMenuFlows();
+  ScopedVaultMenuFlows(const ScopedVaultMenuFlows&) = delete;
+  ScopedVaultMenuFlows& operator=(const ScopedVaultMenuFlows&) = delete;
+
+ private:
+  VaultMenuFlows previous_;
+};
+
+}  // namespace Program

@@ -1,0 +1,30 @@
+#include "screens/TotpScreenFlows.h"
+
+#include <utility>
+
+#include "screens/CreditsScreen.h"
+#include "screens/EntryEditing.h"
+#include "screens/SettingsScreen.h"
+
+namespace Program {
+namespace {
+
+const TotpScreenFlows& ProgramFlows() {
+  static const TotpScreenFlows flows{AddEntry, ModifyEntry, DeleteEntry, SettingsMenu, ShowCredits};
+  return flows;
+}
+
+const TotpScreenFlows* g_current = nullptr;
+
+}  // namespace
+
+const TotpScreenFlows& CurrentTotpScreenFlows() { return g_current != nullptr ? *g_current : ProgramFlows(); }
+
+ScopedTotpScreenFlowsForTesting::ScopedTotpScreenFlowsForTesting(TotpScreenFlows flows)
+    : previous_(g_current), flows_(std::move(flows)) {
+  g_current = &flows_;
+}
+
+ScopedTotpScreenFlowsForTesting::~ScopedTotpScreenFlowsForTesting() { g_current = previous_; }
+
+}  // namespace Program

@@ -1,0 +1,64 @@
+#pragma once
+// Helpers for tests of the access flows: a per-user folder inside a
+// temporary folder, and a snapshot of the application state to prove that a
+// flow left it alone.
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "access/RememberedVaultState.h"
+#include "platform/Utf16.h"
+#include "vault/AppState.h"
+
+namespace AccessTest {
+
+// Points XDG_DATA_HOME at `dataHome` and fixes the per-user paths from it;
+// puts the variable and the paths back at the end.
+class ScopedSettingsHome {
+ public:
+  explicit ScopedSettingsHome(const std::string& dataHome)
+      : previousDirectory_(Program::s_settingsDirectory), previousFile_(Program::s_vaultLocationFile) {
+    if (const char* value = ::getenv("XDG_DATA_HOME")) previousXdg_ = value;
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    Program::InitializeSettingsLocation();
+  }
+  ~ScopedSettingsHome() {
+    if (previousXdg_) ::setenv("XDG_DATA_HOME", previousXdg_->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    Program::s_settingsDirectory = previousDirectory_;
+    Program::s_vaultLocationFile = previousFile_;
+  }
+  ScopedSettingsHome(const ScopedSettingsHome&) = delete;
+  ScopedSettingsHome& operator=(const ScopedSettingsHome&) = delete;
+
+ private:
+  std::optional<std::string> previousXdg_;
+  std::u16string previousDirectory_;
+  std::u16string previousFile_;
+};
+
+// Everything of the application state a failed flow must leave as it was.
+struct StateSnapshot {
+  std::u16string vaultPath, vaultName;
+  std::vector<std::u16string> entryNames;
+  std::optional<std::u16string> password;
+  std::optional<std::vector<std::uint8_t>> keyfileHash;
+  bool hideCodes, expirationSound, automaticSave, keyfileEnabled, remember;
+  bool showIssuer, showAccount, showCountdown, showProgressBar, showNote;
+
+  static StateSnapshot Take() {
+    using namespace Program;
+    StateSnapshot s{s_vaultPath, s_vaultName, {}, std::nullopt, std::nullopt,
+                    s_hideCodes, s_expirationSound, s_automaticSave, s_keyfileEnabled, s_rememberVaultLocation,
+                    s_showIssuer, s_showAccount, s_showCountdown, s_showProgressBar, s_showNote};
+    for (const auto& entry : s_entries) s.entryNames.push_back(entry.Name());
+    if (s_vaultPassword) s.password = std::u16string(s_vaultPassword->begin(), s_vaultPassword->end());
+    if (s_activeKeyfileHash) s.keyfileHash = std::vector<std::uint8_t>(s_activeKeyfileHash->begin(), s_activeKeyfileHash->end());
+    return s;
+  }
+  bool operator==(const StateSnapshot&) const = default;
+};
+
+}  // namespace AccessTest

@@ -1,0 +1,141 @@
+#include "access/RememberedVaultOffer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AccessFlowSupport.h"
+#include "TempFolder.h"
+#include "platform/ScriptedConsole.h"
+#include "vault/VaultTestSupport.h"
+
+namespace {
+
+using AccessTest::StateSnapshot;
+using AccessTest::TempFolder;
+using Vorlane::ConsoleColor;
+
+// The start-up offer only looks at the signature, so a few signature bytes
+// make a vault here without any key derivation.
+class RememberedVaultOfferTest : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  AccessTest::ScopedSettingsHome home{temp.NativePath("data")};
+  const std::string listFile = "data/Vorlane/vault-location.cfg";
+
+  void SetUp() override {
+    VaultTest::ResetAppState();
+    Program::s_rememberVaultLocation = false;
+    temp.Write("vaults/first.vault", "VRLN\x03 rest");
+    temp.Write("vaults/second.vlt", "VRLN\x02 rest");
+    temp.Write("vaults/notes.txt", "not a vault");
+    std::filesystem::create_directories(temp.NativePath("vaults/folder.vault"));
+  }
+  void TearDown() override { VaultTest::ResetAppState(); }
+
+  std::string Listed(const std::vector<std::string>& names) {
+    std::string content;
+    for (const auto& name : names) content += temp.NativePath(name) + "\r\n";
+    return content;
+  }
+  void Remember(const std::string& content) { temp.Write(listFile, content); }
+};
+
+TEST_F(RememberedVaultOfferTest, ListsSurvivorsRewritesTheFileAndPicksByNumber) {
+  struct Case {
+    std::u16string answer;
+    int picked;  // 1-based, 0 = none
+  };
+  const Case cases[] = {
+      {u"1\r", 1}, {u"2\r", 2}, {u"  2 \r", 2}, {u"+2\r", 2}, {u"\t1\r", 1},
+      {u"0\r", 0}, {u"-1\r", 0}, {u"3\r", 0}, {u"two\r", 0}, {u"1.0\r", 0}, {u"\r", 0}, {u"2\x1b", 0},
+      {u"99999999999\r", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(c.answer));
+    SetUp();
+    Remember(Listed({"vaults/gone.vault", "vaults/first.vault", "vaults/notes.txt", "vaults/folder.vault",
+                     "vaults/first.vault", "vaults/second.vlt"}));
+    Vorlane::ScriptedPlatform platform(120, 30);
+    auto& console = platform.console;
+    console.QueueKeys(c.answer);
+    const StateSnapshot before = StateSnapshot::Take();
+
+    const bool picked = Program::TryResolveRememberedVault();
+
+    EXPECT_EQ(picked, c.picked != 0);
+    EXPECT_EQ(console.PendingEvents(), 0u);
+    EXPECT_EQ(temp.Read(listFile), Listed({"vaults/first.vault", "vaults/second.vlt"}));
+    EXPECT_EQ(temp.Mode(listFile), 0600u);
+    EXPECT_EQ(console.Row(2), std::u16string(54, u' ') + u"SELECT VAULT");
+    const std::vector<std::u16string> rows{
+        u"  1. first.vault", u"     " + temp.Path("vaults/first.vault"),
+        u"  2. second.vlt",  u"     " + temp.Path("vaults/second.vlt"), u""};
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(console.Row(4 + static_cast<int>(i)), rows[i]);
+    EXPECT_EQ(console.ColorAt(2, 4), ConsoleColor::Gray);
+    EXPECT_EQ(console.TextColor(5, temp.Path("vaults/first.vault")), ConsoleColor::DarkGray);
+    EXPECT_EQ(console.ColorAt(2, 6), ConsoleColor::Gray);
+    EXPECT_TRUE(console.FullRow(9).starts_with(u"  Select vault (1-2, 0 or ESC for vault menu): "));
+    // No message for an answer that picks nothing.
+    EXPECT_EQ(console.Row(10), u"");
+    EXPECT_EQ(console.Cursor().Top, 10);
+
+    if (c.picked == 0) {
+      EXPECT_TRUE(StateSnapshot::Take() == before);
+    } else {
+      EXPECT_EQ(Program::s_vaultPath,
+                temp.Path(c.picked == 1 ? "vaults/first.vault" : "vaults/second.vlt"));
+      EXPECT_TRUE(Program::s_rememberVaultLocation);
+    }
+  }
+}
+
+TEST_F(RememberedVaultOfferTest, NothingToOfferLeavesScreenAndFileAlone) {
+  const std::string contents[] = {
+      "",
+      Listed({"vaults/gone.vault", "vaults/notes.txt", "vaults/folder.vault"}),
+      "False\r\n" + temp.NativePath("vaults/first.vault") + "\r\n",
+  };
+  for (const std::string& content : contents) {
+    SCOPED_TRACE(content);
+    Remember(content);
+    Vorlane::ScriptedPlatform platform(80, 25);
+    platform.console.WriteLine(u"before");
+
+    EXPECT_FALSE(Program::TryResolveRememberedVault());
+
+    EXPECT_EQ(platform.console.Row(0), u"before");
+    EXPECT_EQ(platform.console.CallCount(Vorlane::ConsoleOp::ReadKey), 0);
+    EXPECT_EQ(temp.Read(listFile), content);
+    EXPECT_TRUE(Program::s_vaultPath.empty());
+  }
+}
+
+TEST_F(RememberedVaultOfferTest, OlderFormIsOfferedAndRewrittenInTheCurrentForm) {
+  Remember("True\r\n" + temp.NativePath("vaults/second.vlt") + "\r\n");
+  Vorlane::ScriptedPlatform platform(80, 25);
+  platform.console.QueueKey(Vorlane::ConsoleKey::Escape, u'\x1b');
+
+  EXPECT_FALSE(Program::TryResolveRememberedVault());
+
+  EXPECT_EQ(temp.Read(listFile), Listed({"vaults/second.vlt"}));
+  EXPECT_GE(platform.console.FindRow(u"  1. second.vlt"), 0);
+  EXPECT_GE(platform.console.FindRow(u"  Select vault (1-1, 0 or ESC for vault menu): "), 0);
+}
+
+TEST_F(RememberedVaultOfferTest, ListThatCannotBeRewrittenIsStillOffered) {
+  // A folder where the temporary file of the rewrite would go makes the write fail.
+  Remember(Listed({"vaults/first.vault", "vaults/gone.vault"}));
+  std::filesystem::create_directories(temp.NativePath(listFile + ".tmp/blocker"));
+  Vorlane::ScriptedPlatform platform(80, 25);
+  platform.console.QueueKeys(u"1\r");
+
+  EXPECT_TRUE(Program::TryResolveRememberedVault());
+
+  EXPECT_EQ(Program::s_vaultPath, temp.Path("vaults/first.vault"));
+  EXPECT_EQ(temp.Read(listFile), Listed({"vaults/first.vault", "vaults/gone.vault"}));
+}
+
+}  // namespace
