@@ -1,6 +1,162 @@
 #include "screens/CreditsScreen.h"
 
-// Placeholder until the credits screen lands.
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "console/SafeConsole.h"
+#include "platform/Current.h"
+
 namespace Program {
-void ShowCredits() {}
+namespace {
+
+using Vorlane::ConsoleColor;
+
+constexpr std::u16string_view kTitle = u"Vorlane";
+constexpr std::u16string_view kMaker = u"Created by Brindlewick";
+constexpr std::u16string_view kVersion = u"Version 1.0.0";
+constexpr std::u16string_view kWebLabel = u"Webpage";
+constexpr std::u16string_view kFooter = u"Press Any Key To Go Back...";
+constexpr int kFrameMs = 16;
+
+class CreditsAnimation {
+ public:
+  CreditsAnimation() : console_(Vorlane::CurrentConsole()) {}
+
+  void Run() {
+    try {
+      console_.Clear();
+    } catch (const std::exception&) {
+    }
+    TrySetCursorVisible(false);
+    ReadWindowSize();
+
+    const int step = std::max(1, width_ / 90);
+    int titleRow = std::max(1, height_ / 2 - 2);
+    int makerRow = std::min(height_ - 4, titleRow + 2);
+    int versionRow = std::min(height_ - 3, makerRow + 2);
+    const int webRow = std::max(5, (height_ - 2) / 2);
+
+    // The title slides in from the left edge.
+    const int titleColumn = Centre(kTitle);
+    for (int x = -Length(kTitle); x <= titleColumn; x += step) Frame([&] { Blit(titleRow, kTitle, x, ConsoleColor::Cyan); });
+    Blit(titleRow, kTitle, titleColumn, ConsoleColor::Cyan);
+    BeepSafe(740, 120);
+
+    // The maker line slides in from the right edge.
+    const int makerColumn = Centre(kMaker);
+    for (int x = width_; x >= makerColumn; x -= step) Frame([&] { Blit(makerRow, kMaker, x, ConsoleColor::Magenta); });
+    Blit(makerRow, kMaker, makerColumn, ConsoleColor::Magenta);
+    BeepSafe(622, 120);
+
+    // The version rises from the bottom row.
+    for (int r = height_ - 1; r >= versionRow; --r) {
+      Frame([&] {
+        DrawVersion(r);
+        if (r != height_ - 1) ClearLine(r + 1);
+      });
+    }
+    DrawVersion(versionRow);
+    BeepSafe(523, 140);
+
+    // The three lines move up together to rows 1, 2 and 3.
+    while (titleRow > 1 || makerRow > 2 || versionRow > 3) {
+      const int oldRows[3] = {titleRow, makerRow, versionRow};
+      if (titleRow > 1) --titleRow;
+      if (makerRow > 2) --makerRow;
+      if (versionRow > 3) --versionRow;
+      Frame([&] {
+        Blit(titleRow, kTitle, titleColumn, ConsoleColor::Cyan);
+        Blit(makerRow, kMaker, makerColumn, ConsoleColor::Magenta);
+        DrawVersion(versionRow);
+        for (const int old : oldRows) {
+          if (old != titleRow && old != makerRow && old != versionRow) ClearLine(old);
+        }
+      });
+    }
+
+    // The web lines rise from below the window.
+    for (int r = height_; r >= webRow; --r) {
+      Frame([&] {
+        DrawWebLines(r);
+        if (r != height_) ClearLine(r + 2);
+      });
+    }
+    DrawWebLines(webRow);
+    BeepSafe(880, 120);
+
+    Blit(height_ - 2, kFooter, Centre(kFooter), ConsoleColor::DarkYellow);
+    (void)console_.ReadKey();
+    TrySetCursorVisible(false);
+  }
+
+ private:
+  static int Length(std::u16string_view text) { return static_cast<int>(text.size()); }
+
+  int Centre(std::u16string_view text) const { return std::max(0, (width_ - Length(text)) / 2); }
+
+  void ReadWindowSize() {
+    try {
+      width_ = console_.WindowWidth();
+      height_ = console_.WindowHeight();
+      if (width_ >= 1 && height_ >= 1) return;
+    } catch (const std::exception&) {
+    }
+    width_ = 80;
+    height_ = 25;
+  }
+
+  template <typename Draw>
+  void Frame(Draw draw) {
+    draw();
+    Vorlane::CurrentClock().Sleep(kFrameMs);
+  }
+
+  void DrawVersion(int row) { Blit(row, kVersion, Centre(kVersion), ConsoleColor::Gray); }
+
+  void DrawWebLines(int labelRow) {
+    Blit(labelRow, kWebLabel, Centre(kWebLabel), ConsoleColor::Yellow);
+    Blit(labelRow + 1, kCreditsWebAddress, Centre(kCreditsWebAddress), ConsoleColor::White);
+  }
+
+  void ClearLine(int row) {
+    if (row < 0 || row >= height_) return;
+    try {
+      console_.SetCursorPosition(0, row);
+      if (width_ > 1) console_.Write(std::u16string(static_cast<std::size_t>(width_ - 1), u' '));
+    } catch (const std::exception&) {
+    }
+  }
+
+  // Draws the text on the row from column x, cut at both edges of the window.
+  void Blit(int row, std::u16string_view text, int x, ConsoleColor colour) {
+    if (row < 0 || row >= height_ || text.empty()) return;
+    ClearLine(row);
+    const int cut = x < 0 ? -x : 0;
+    const int start = x < 0 ? 0 : x;
+    if (cut >= Length(text) || start >= width_) return;
+    const int count = std::min(Length(text) - cut, width_ - start);
+    try {
+      console_.SetCursorPosition(start, row);
+      console_.SetForegroundColor(colour);
+      console_.Write(text.substr(static_cast<std::size_t>(cut), static_cast<std::size_t>(count)));
+      console_.ResetColor();
+      // A text that reaches the window's last cell pushes the cursor onto the
+      // row below, and the window would follow it out of place.
+      if (console_.WindowTop() != windowTop_) console_.SetWindowTop(windowTop_);
+    } catch (const std::exception&) {
+    }
+  }
+
+  Vorlane::Console& console_;
+  int width_ = 80;
+  int height_ = 25;
+  int windowTop_ = 0;  // a cleared console shows its first row at the top
+};
+
+}  // namespace
+
+void ShowCredits() { CreditsAnimation().Run(); }
+
 }  // namespace Program

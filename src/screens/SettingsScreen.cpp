@@ -1,6 +1,193 @@
 #include "screens/SettingsScreen.h"
 
-// Placeholder until the settings screen lands.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "access/KeyfileProtection.h"
+#include "access/RememberedVaultState.h"
+#include "aegis/ImportExportMenus.h"
+#include "console/Kit.h"
+#include "platform/Current.h"
+#include "screens/ClearVault.h"
+#include "screens/InPlaceRow.h"
+#include "screens/ScreenSave.h"
+#include "screens/TotpLayoutScreen.h"
+#include "vault/AppState.h"
+
 namespace Program {
-void SettingsMenu() {}
+namespace {
+
+using Vorlane::ConsoleColor;
+namespace Key = Vorlane::ConsoleKey;
+
+enum ItemIndex : int {
+  kHideCodes,
+  kKeyfile,
+  kRememberLocation,
+  kAutomaticSave,
+  kExpirationSound,
+  kTotpScreen,
+  kImport,
+  kExport,
+  kClearVault,
+  kItemCount,
+};
+
+struct Item {
+  std::u16string_view section;  // written before the item; empty for none
+  std::u16string_view label;
+};
+
+constexpr std::array<Item, kItemCount> kItems{{
+    {u"Security", u"Hide TOTP Behind Asterisks"},
+    {u"", u"Enable Keyfile"},
+    {u"Vault", u"Remember Vault Location"},
+    {u"", u"Automatic Vault Save"},
+    {u"Sound", u"TOTP Expiration Sound"},
+    {u"Display", u"TOTP Screen"},
+    {u"Data", u"Import"},
+    {u"", u"Export"},
+    {u"", u"Clear Vault"},
+}};
+
+std::u16string_view OnOff(bool on) { return on ? u"ON" : u"OFF"; }
+
+// Read anew at every draw: a sub-screen may have changed the state.
+std::u16string_view BadgeValue(int index) {
+  switch (index) {
+    case kHideCodes: return OnOff(s_hideCodes);
+    case kKeyfile: return OnOff(s_keyfileEnabled);
+    case kRememberLocation: return OnOff(s_rememberVaultLocation);
+    case kAutomaticSave: return OnOff(s_automaticSave);
+    case kExpirationSound: return OnOff(s_expirationSound);
+    case kClearVault: return u"ACTION";
+    default: return u"OPEN";
+  }
+}
+
+class SettingsScreen {
+ public:
+  void Run() {
+    DrawScreen();
+    Vorlane::Console& console = Vorlane::CurrentConsole();
+    for (;;) {
+      const Vorlane::KeyInfo key = console.ReadKey();
+      switch (key.Key) {
+        case Key::UpArrow:
+          MoveTo(selected_ == 0 ? kItemCount - 1 : selected_ - 1);
+          break;
+        case Key::DownArrow:
+          MoveTo(selected_ == kItemCount - 1 ? 0 : selected_ + 1);
+          break;
+        case Key::Enter:
+        case Key::Spacebar:
+        case Key::RightArrow:
+          Activate();
+          break;
+        case Key::Escape:
+        case Key::LeftArrow:
+          return;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  void DrawScreen() {
+    Vorlane::Console& console = Vorlane::CurrentConsole();
+    console.Clear();
+    DrawHeader(u"Settings");
+    console.WriteLine();
+    console.SetForegroundColor(ConsoleColor::DarkGray);
+    console.WriteLine(u"  Configure vault behavior, security, and display preferences.");
+    console.ResetColor();
+    console.WriteLine();
+    for (int i = 0; i < kItemCount; ++i) {
+      const Item& item = kItems[static_cast<std::size_t>(i)];
+      if (!item.section.empty()) WriteSettingsSection(item.section);
+      rows_[static_cast<std::size_t>(i)] = CursorRowOrUnknown();
+      DrawItem(i, i == selected_);
+    }
+    console.WriteLine();
+    WriteSettingsFooter(u"Navigate", u"Up/Down", u"Select", u"Enter / Right", u"Back", u"Esc / Left");
+    belowFooterRow_ = CursorRowOrUnknown();
+  }
+
+  void DrawItem(int index, bool selected) {
+    BlankRowForRedraw(rows_[static_cast<std::size_t>(index)], SafeConsoleWidth());
+    WriteProfessionalSettingsItem(kItems[static_cast<std::size_t>(index)].label, BadgeValue(index), selected,
+                                  index == kClearVault);
+  }
+
+  void MoveTo(int index) {
+    DrawItem(selected_, false);
+    selected_ = index;
+    DrawItem(selected_, true);
+  }
+
+  void Activate() {
+    switch (selected_) {
+      case kHideCodes:
+        s_hideCodes = !s_hideCodes;
+        FinishSwitch(s_automaticSave ? SaveVaultCatchingError() : std::nullopt);
+        return;
+      case kRememberLocation:
+        // Only the per-user list changes; the vault file does not record it.
+        s_rememberVaultLocation = !s_rememberVaultLocation;
+        FinishSwitch(RunCatchingError(SaveVaultLocationPreference));
+        return;
+      case kAutomaticSave:
+        // Saved in both directions, so the file always records the new value.
+        s_automaticSave = !s_automaticSave;
+        FinishSwitch(SaveVaultCatchingError());
+        return;
+      case kExpirationSound:
+        s_expirationSound = !s_expirationSound;
+        FinishSwitch(s_automaticSave ? SaveVaultCatchingError() : std::nullopt);
+        return;
+      case kKeyfile:
+        ToggleKeyfileProtection();
+        break;
+      case kTotpScreen:
+        TotpScreenSettingsMenu();
+        break;
+      case kImport:
+        ImportMenu();
+        break;
+      case kExport:
+        ExportMenu();
+        break;
+      case kClearVault:
+        ClearVaultEntries();
+        break;
+      default:
+        return;
+    }
+    DrawScreen();
+  }
+
+  // A switch redraws its own row; a failure to store it is shown below the
+  // screen, which is then drawn again in full over the message.
+  void FinishSwitch(const std::optional<std::u16string>& failure) {
+    if (!failure) {
+      DrawItem(selected_, true);
+      return;
+    }
+    ReportFailureAt(belowFooterRow_, *failure);
+    DrawScreen();
+  }
+
+  int selected_ = 0;
+  std::array<std::int32_t, kItemCount> rows_{};
+  std::int32_t belowFooterRow_ = -1;
+};
+
+}  // namespace
+
+void SettingsMenu() { SettingsScreen().Run(); }
+
 }  // namespace Program

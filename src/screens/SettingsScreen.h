@@ -2,7 +2,8 @@
 
 namespace Program {
 
-// Returns on Esc or Left.
+// The settings screen: five switches and four items that open other
+// screens. Returns on Esc or Left.
 void SettingsMenu();
 
 }  // namespace Program

@@ -1,0 +1,39 @@
+#pragma once
+// Saving after a change made on a settings screen. The change has already
+// been made in memory; a save that fails leaves it there, and the screen
+// shows the error and goes on.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Program {
+
+// Runs the action; the text of the error it raised, or nothing when it
+// succeeded.
+std::optional<std::u16string> RunCatchingError(const std::function<void()>& action);
+
+// SaveVault (or the saver a test installed) through RunCatchingError.
+std::optional<std::u16string> SaveVaultCatchingError();
+
+// Shows the failure as an error line starting at column 0 of `row` (where
+// the cursor is when the row is unknown or cannot be reached) and waits for
+// a key. The caller draws its screen again afterwards.
+void ReportFailureAt(std::int32_t row, std::u16string_view message);
+
+// Test seam: while it lives, SaveVaultCatchingError runs `save` instead of
+// SaveVault, so that tests can count saves or make them fail without
+// deriving a key each time.
+class ScopedVaultSaverForTesting {
+ public:
+  explicit ScopedVaultSaverForTesting(std::function<void()> save);
+  ~ScopedVaultSaverForTesting();
+  ScopedVaultSaverForTesting(const ScopedVaultSaverForTesting&) = delete;
+  ScopedVaultSaverForTesting& operator=(const ScopedVaultSaverForTesting&) = delete;
+
+ private:
+  std::function<void()> previous_;
+};
+
+}  // namespace Program
