@@ -335,6 +335,19 @@ TEST_F(AegisExportTest, FolderAtTheTargetFailsWithoutLeavingTheTempFile) {
   EXPECT_FALSE(Vorlane::FileExists(Full("taken.tmp")));
 }
 
+// A symbolic link planted at the ".tmp" name is never written through.
+TEST_F(AegisExportTest, SymlinkAtTheTempNameIsNotFollowed) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  const std::string victim = WriteFile("victim.txt", "untouched");
+  ASSERT_EQ(::symlink(victim.c_str(), Native("out.json.tmp").c_str()), 0);
+  Type(u"out.json");
+  Press(Enter);
+  RunExport(false);
+  EXPECT_GE(console_.FindRow(u"Could not export Aegis vault: "), 0) << Vorlane::Utf16ToUtf8(Screen());
+  EXPECT_EQ(AegisTest::ReadFile(victim), "untouched");
+  EXPECT_FALSE(Vorlane::FileExists(Full("out.json")));
+}
+
 TEST_F(AegisExportTest, RelativeTargetWithoutAWorkingFolderIsAnInvalidOutputPath) {
   Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
   const std::string gone = Native("gone");
