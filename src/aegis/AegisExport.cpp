@@ -1,0 +1,127 @@
+#include "aegis/AegisExport.h"
+
+#include <optional>
+
+#include "access/TypedPath.h"
+#include "aegis/AegisExportBuilder.h"
+#include "console/Popups.h"
+#include "console/StatusScreens.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/Utf16.h"
+#include "vault/AppState.h"
+
+namespace Program {
+namespace {
+
+using Vorlane::ConsoleColor;
+
+constexpr std::u16string_view kTitle = u"EXPORT - AEGIS";
+constexpr std::u16string_view kPasswordTitle = u"EXPORT - AEGIS PASSWORD";
+constexpr std::int32_t kResultPauseMs = 3000;
+
+struct ExportForm {
+  std::u16string_view title;
+  std::u16string_view subtitle;
+  std::optional<std::u16string_view> hint;
+  std::u16string_view statusPrefix;
+};
+
+constexpr ExportForm kPlaintextForm{u"EXPORT - AEGIS JSON", u"Creates a plaintext Aegis JSON export.",
+                                    u"Warning: plaintext export contains all TOTP secrets unencrypted.",
+                                    u"Aegis JSON exported: "};
+constexpr ExportForm kEncryptedForm{u"EXPORT - AEGIS ENCRYPTED JSON",
+                                    u"Creates a password-encrypted Aegis JSON vault.", std::nullopt,
+                                    u"Encrypted Aegis JSON exported: "};
+
+// The target the user names, or nullopt when the export ends here.
+std::optional<std::u16string> AskTarget(const ExportForm& form, const std::u16string& defaultName) {
+  const std::optional<std::u16string> answer = ShowTextInputPopup(
+      form.title, form.subtitle, u"Output file [" + defaultName + u"]:", defaultName, form.hint);
+  if (!answer) return std::nullopt;
+  const std::u16string typed = TrimTypedPath(*answer);
+  try {
+    // Only an answer of nothing but quotes lands beside the program; an
+    // empty answer is the default name, which resolves like any other.
+    if (Vorlane::IsBlank(typed)) return Vorlane::CombinePath(Vorlane::ProgramDirectory(), defaultName);
+    return MakeAbsolutePath(typed);
+  } catch (const std::exception& error) {
+    ShowMessagePopup(kTitle, u"Invalid output path: " + Vorlane::ErrorMessage(error), ConsoleColor::Red);
+    return std::nullopt;
+  }
+}
+
+bool ConfirmOverwrite(const std::u16string& target) {
+  const Vorlane::FileKind kind = Vorlane::GetFileKind(target);
+  if (kind == Vorlane::FileKind::Missing || kind == Vorlane::FileKind::Directory) return true;
+  return ShowConfirmPopup(u"OVERWRITE FILE", u"Output file already exists. Overwrite it?", u"Overwrite", u"Cancel");
+}
+
+// The export password, typed twice. nullopt when cancelled or refused
+// (already reported); both typed arrays wipe themselves.
+std::optional<Vorlane::SecureChars> AskPassword() {
+  constexpr std::u16string_view subtitle = u"Set the password that will protect the encrypted Aegis export.";
+  std::optional<Vorlane::SecureChars> password = ShowPasswordInputPopup(kPasswordTitle, subtitle, u"Export password:");
+  if (!password) return std::nullopt;
+  if (password->empty()) {
+    ShowMessagePopup(kPasswordTitle, u"Password cannot be empty.", ConsoleColor::Red);
+    return std::nullopt;
+  }
+  const std::optional<Vorlane::SecureChars> confirmation = ShowPasswordInputPopup(
+      kPasswordTitle, u"Re-enter the export password to confirm it.", u"Confirm password:");
+  if (!confirmation) return std::nullopt;
+  if (!PasswordsEqual(password->view(), confirmation->view())) {
+    ShowMessagePopup(kPasswordTitle, u"Passwords do not match.", ConsoleColor::Red);
+    return std::nullopt;
+  }
+  return password;
+}
+
+// Builds and writes the file; the database and file images wipe themselves
+// however this ends. The file holds every secret, so it is created 0600
+// through "<target>.tmp", never through a symbolic link, and renamed into
+// place; a failed write removes the ".tmp" again.
+void WriteExport(const std::u16string& target, const Vorlane::SecureChars* password) {
+  const Vorlane::SecureBytes database = BuildAegisVaultContent(s_entries);
+  const Vorlane::SecureBytes file = password != nullptr ? BuildEncryptedAegisExport(database.view(), password->view())
+                                                        : BuildPlaintextAegisExport(database.view());
+  const std::u16string folder = Vorlane::GetDirectoryName(target);
+  if (!folder.empty()) Vorlane::CreateDirectories(folder, 0700);
+  Vorlane::WriteFileAtomically(target, file.view());
+}
+
+}  // namespace
+
+std::u16string DefaultAegisExportName(std::u16string_view vaultName, bool encrypted) {
+  return Vorlane::GetFileNameWithoutExtension(vaultName) +
+         (encrypted ? u"-aegis-encrypted.json" : u"-aegis.json");
+}
+
+void ExportAegis(bool encrypted) {
+  if (s_entries.empty()) {
+    (void)ShowTextInputPopup(kTitle, u"The vault contains no TOTP entries to export.",
+                             u"Press Enter or Esc to return:", std::nullopt, std::nullopt);
+    return;
+  }
+  const ExportForm& form = encrypted ? kEncryptedForm : kPlaintextForm;
+  const std::optional<std::u16string> target = AskTarget(form, DefaultAegisExportName(s_vaultName, encrypted));
+  if (!target || !ConfirmOverwrite(*target)) return;
+
+  std::optional<Vorlane::SecureChars> password;
+  if (encrypted) {
+    password = AskPassword();
+    if (!password) return;
+  }
+  try {
+    WriteExport(*target, password ? &*password : nullptr);
+  } catch (const Vorlane::ConsoleError&) {
+    throw;
+  } catch (const std::exception& error) {
+    ShowMessagePopup(kTitle, u"Could not export Aegis vault: " + Vorlane::ErrorMessage(error), ConsoleColor::Red);
+    return;
+  }
+  password.reset();
+  ShowStatus(std::u16string(form.statusPrefix) + *target, ConsoleColor::Green, kResultPauseMs);
+}
+
+}  // namespace Program

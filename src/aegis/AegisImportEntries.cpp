@@ -1,0 +1,83 @@
+#include "aegis/AegisImportEntries.h"
+
+#include <optional>
+#include <string>
+
+#include "aegis/JsonFieldReaders.h"
+#include "platform/Errors.h"
+#include "platform/Utf16.h"
+#include "totp/Base32.h"
+#include "vault/VaultContents.h"
+
+namespace Program {
+
+using Vorlane::JsonValue;
+
+AegisBackupForm TellAegisBackupForm(const JsonValue& root) {
+  if (!root.IsObject()) throw Vorlane::InvalidDataError(u"Aegis export root must be a JSON object.");
+  if (const JsonValue* db = root.Find("db")) {
+    if (db->IsString()) return AegisBackupForm::Encrypted;
+    if (db->IsObject()) return AegisBackupForm::Plaintext;
+    throw Vorlane::InvalidDataError(u"Aegis export contains an invalid db field.");
+  }
+  if (root.Find("entries") != nullptr) return AegisBackupForm::BareDatabase;
+  throw Vorlane::InvalidDataError(u"File does not look like an Aegis vault export.");
+}
+
+namespace {
+
+enum class ElementVerdict { Ready, Unsupported, Invalid };
+
+// The entry an element describes, or why there is none.
+ElementVerdict ReadElement(const JsonValue& element, std::optional<TotpEntry>& entry) {
+  if (!element.IsObject()) return ElementVerdict::Invalid;
+  if (!Vorlane::EqualsIgnoreCase(GetJsonString(element, "type"), u"totp")) return ElementVerdict::Unsupported;
+  const JsonValue* info = element.Find("info");
+  if (info == nullptr || !info->IsObject()) return ElementVerdict::Invalid;
+
+  std::u16string issuer = Vorlane::Trim(GetJsonString(element, "issuer"));
+  std::u16string account = Vorlane::Trim(GetJsonString(element, "name"));
+  std::u16string name = Vorlane::IsBlank(issuer) ? account : issuer;
+  const std::u16string secretText = NormalizeSecret(GetJsonString(*info, "secret"));
+  const std::int32_t digits = GetJsonInt32(*info, "digits", 6);
+  const std::int32_t period = GetJsonInt32(*info, "period", 30);
+  const std::optional<TotpAlgorithm> algorithm = ParseAegisAlgorithm(GetJsonString(*info, "algo"));
+
+  if (Vorlane::IsBlank(name) || !IsValidSecret(secretText) || digits < kMinDigits || digits > kMaxDigits ||
+      period < kMinPeriodSeconds || period > kMaxPeriodSeconds || !algorithm)
+    return ElementVerdict::Invalid;
+  // A longer secret would make the vault refuse to open again; the decoded
+  // bytes wipe themselves when they go out of scope here.
+  Vorlane::SecureBytes secret = Base32::Decode(secretText);
+  if (secret.size() > static_cast<std::size_t>(kMaxSecretLength)) return ElementVerdict::Invalid;
+
+  entry.emplace(std::move(name), std::move(issuer), std::move(account), MakeSecret(std::move(secret)), digits,
+                period, *algorithm, Vorlane::Trim(GetJsonString(element, "note")));
+  return ElementVerdict::Ready;
+}
+
+}  // namespace
+
+AegisImportBatch ReadAegisEntries(const JsonValue& database) {
+  const JsonValue* entries = database.Find("entries");
+  if (entries == nullptr || !entries->IsArray())
+    throw Vorlane::InvalidDataError(u"Aegis export does not contain an entries array.");
+
+  AegisImportBatch batch;
+  for (const JsonValue& element : entries->Elements()) {
+    std::optional<TotpEntry> entry;
+    switch (ReadElement(element, entry)) {
+      case ElementVerdict::Ready: batch.ready.push_back(std::move(*entry)); break;
+      case ElementVerdict::Unsupported: ++batch.unsupported; break;
+      case ElementVerdict::Invalid: ++batch.invalid; break;
+    }
+  }
+  return batch;
+}
+
+void ZeroSecrets(std::span<const TotpEntry> entries) noexcept {
+  for (const TotpEntry& entry : entries)
+    if (entry.SecretBytes()) entry.SecretBytes()->ZeroInPlace();
+}
+
+}  // namespace Program

@@ -1,0 +1,416 @@
+#include "aegis/AegisExport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AegisFlowTestSupport.h"
+#include "AegisTestSupport.h"
+#include "aegis/AegisImport.h"
+#include "platform/FileSystem.h"
+#include "totp/Base32.h"
+#include "vault/AppState.h"
+
+namespace {
+
+using Vorlane::ConsoleColor;
+using Vorlane::ConsoleKey::Enter;
+using Vorlane::ConsoleKey::Escape;
+using Vorlane::ConsoleKey::RightArrow;
+
+// Runs a command, returning its exit status and what it printed.
+int RunCommand(const std::string& command, std::string& printed) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) printed.append(buffer, n);
+  return ::pclose(pipe);
+}
+
+bool HavePython(const char* module) {
+  if (::access("/usr/bin/python3", X_OK) != 0) return false;
+  return std::system(("/usr/bin/python3 -c 'import " + std::string(module) + "' 2>/dev/null").c_str()) == 0;
+}
+
+class AegisExportTest : public AegisFlowTest::FlowTest {
+ protected:
+  void RunExport(bool encrypted) {
+    Program::ExportAegis(encrypted);
+    EXPECT_EQ(console_.PendingEvents(), 0u) << Vorlane::Utf16ToUtf8(console_.BufferText());
+  }
+  std::u16string Screen() const { return console_.BufferText(); }
+  std::u16string Full(const std::string& name) const { return Vorlane::Utf8ToUtf16(Native(name)); }
+};
+
+TEST(AegisExportNameTest, DefaultNameIsTheVaultNameWithoutItsLastExtension) {
+  const struct {
+    std::u16string vault, plain, encrypted;
+  } cases[] = {
+      {u"totp.vault", u"totp-aegis.json", u"totp-aegis-encrypted.json"},
+      {u"my.backup.vault", u"my.backup-aegis.json", u"my.backup-aegis-encrypted.json"},
+      {u"plain", u"plain-aegis.json", u"plain-aegis-encrypted.json"},
+      {u"folder/inner.vault", u"inner-aegis.json", u"inner-aegis-encrypted.json"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Program::DefaultAegisExportName(c.vault, false), c.plain);
+    EXPECT_EQ(Program::DefaultAegisExportName(c.vault, true), c.encrypted);
+  }
+}
+
+TEST_F(AegisExportTest, EmptyVaultOnlySaysSo) {
+  for (bool encrypted : {false, true}) {
+    Type(u"ignored.json");
+    RunExport(encrypted);
+    EXPECT_GE(console_.FindRow(u"The vault contains no TOTP entries to export."), 0);
+    EXPECT_GE(console_.FindRow(u"Press Enter or Esc to return:"), 0);
+    EXPECT_TRUE(Vorlane::ListFiles(dir_.Path()).empty());
+  }
+}
+
+// The whole plaintext file, written out by hand from the backup layout.
+TEST_F(AegisExportTest, PlaintextGoesToTheDefaultNameInTheWorkingFolder) {
+  AegisTest::CountingRandom random;
+  Program::s_entries = {AegisTest::MakeEntry(u"GitHub", u"Git&Hub", u"octo", "12345678901234567890", 8, 60,
+                                             TotpAlgorithm::Sha256, u"a\"b")};
+  Press(Enter);
+  const auto start = platform_.clock.UtcNow();
+  RunExport(false);
+
+  const std::string expected =
+      "{\r\n"
+      "  \"version\": 1,\r\n"
+      "  \"header\": {\r\n"
+      "    \"slots\": null,\r\n"
+      "    \"params\": null\r\n"
+      "  },\r\n"
+      "  \"db\": {\r\n"
+      "    \"version\": 3,\r\n"
+      "    \"entries\": [\r\n"
+      "      {\r\n"
+      "        \"type\": \"totp\",\r\n"
+      "        \"uuid\": \"00010203-0405-4607-8809-0a0b0c0d0e0f\",\r\n"
+      "        \"name\": \"octo\",\r\n"
+      "        \"issuer\": \"Git\\u0026Hub\",\r\n"
+      "        \"note\": \"a\\u0022b\",\r\n"
+      "        \"favorite\": false,\r\n"
+      "        \"icon\": null,\r\n"
+      "        \"icon_mime\": null,\r\n"
+      "        \"icon_hash\": null,\r\n"
+      "        \"info\": {\r\n"
+      "          \"secret\": \"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ\",\r\n"
+      "          \"algo\": \"SHA256\",\r\n"
+      "          \"digits\": 8,\r\n"
+      "          \"period\": 60\r\n"
+      "        },\r\n"
+      "        \"groups\": []\r\n"
+      "      }\r\n"
+      "    ],\r\n"
+      "    \"groups\": []\r\n"
+      "  }\r\n"
+      "}";
+  const std::string path = Native("test-aegis.json");
+  EXPECT_EQ(AegisTest::ReadFile(path), expected);
+  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_FALSE(Vorlane::FileExists(Full("test-aegis.json.tmp")));
+  const int row = console_.FindRow(u"  Aegis JSON exported: " + Full("test-aegis.json"));
+  ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(Screen());
+  EXPECT_EQ(console_.TextColor(row, u"Aegis JSON exported:"), ConsoleColor::Green);
+  EXPECT_EQ(platform_.clock.UtcNow() - start, std::chrono::milliseconds(3000));
+}
+
+TEST_F(AegisExportTest, PlaintextExportOpensInPythonsJsonReader) {
+  if (!HavePython("json")) GTEST_SKIP() << "no /usr/bin/python3";
+  Program::s_entries = {
+      AegisTest::MakeEntry(u"Caf\u00e9", u"\U0001F511 <Keys> & 'co' +`", u"", std::string("\x00\xff", 2), 10, 300,
+                           TotpAlgorithm::Sha512, u"line1\nline2\t\"q\" \\ end"),
+      AegisTest::MakeEntry(u"Plain", u"", u"me@example.com", "k")};
+  Type(u"out/plain.json");
+  RunExport(false);
+  const std::string path = Native("out/plain.json");
+  ASSERT_TRUE(Vorlane::FileExists(Vorlane::Utf8ToUtf16(path)));
+  EXPECT_EQ(Mode(path), 0600u);
+  std::string printed;
+  const int status = RunCommand(
+      "/usr/bin/python3 -c 'import json, sys\n"
+      "raw = open(sys.argv[1], \"rb\").read()\n"
+      "assert all(b < 0x80 for b in raw)\n"
+      "d = json.loads(raw.decode(\"ascii\"))[\"db\"]\n"
+      "for e in d[\"entries\"]:\n"
+      "    i = e[\"info\"]\n"
+      "    print(json.dumps([e[\"name\"], e[\"issuer\"], e[\"note\"], i[\"secret\"], i[\"algo\"], i[\"digits\"], "
+      "i[\"period\"]], ensure_ascii=True))' '" +
+          path + "'",
+      printed);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed,
+            "[\"Caf\\u00e9\", \"\\ud83d\\udd11 <Keys> & 'co' +`\", \"line1\\nline2\\t\\\"q\\\" \\\\ end\", \"AD7Q\", "
+            "\"SHA512\", 10, 300]\n"
+            "[\"me@example.com\", \"\", \"\", \"NM\", \"SHA1\", 6, 30]\n");
+}
+
+// The encrypted file's layout with a fixed random source; its key, tags and
+// payload are checked by opening it with an independent implementation.
+TEST_F(AegisExportTest, EncryptedExportHasTheBackupLayoutAndOpensIndependently) {
+  AegisTest::CountingRandom random;
+  Program::s_entries = {AegisTest::MakeEntry(u"Name", u"Issuer", u"", "12345678901234567890", 7, 20,
+                                             TotpAlgorithm::Sha1, u"n")};
+  Press(Enter);      // the default name
+  Type(u"p\u00e4ss");  // password
+  Type(u"p\u00e4ss");  // confirmation
+  RunExport(true);
+  const std::string path = Native("test-aegis-encrypted.json");
+  ASSERT_GE(console_.FindRow(u"  Encrypted Aegis JSON exported: " + Full("test-aegis-encrypted.json")), 0)
+      << Vorlane::Utf16ToUtf8(Screen());
+  EXPECT_EQ(Mode(path), 0600u);
+
+  std::string text = AegisTest::ReadFile(path);
+  text = std::regex_replace(text, std::regex("\"key\": \"[0-9a-f]{64}\""), "\"key\": \"KEY\"");
+  text = std::regex_replace(text, std::regex("\"tag\": \"[0-9a-f]{32}\""), "\"tag\": \"TAG\"");
+  text = std::regex_replace(text, std::regex(R"re("db": "([A-Za-z0-9/=]|\\u002B)+")re"), "\"db\": \"PAYLOAD\"");
+  const std::string expected =
+      "{\r\n"
+      "  \"version\": 1,\r\n"
+      "  \"header\": {\r\n"
+      "    \"slots\": [\r\n"
+      "      {\r\n"
+      "        \"type\": 1,\r\n"
+      "        \"uuid\": \"68696a6b-6c6d-4e6f-b071-727374757677\",\r\n"
+      "        \"key\": \"KEY\",\r\n"
+      "        \"key_params\": {\r\n"
+      "          \"nonce\": \"505152535455565758595a5b\",\r\n"
+      "          \"tag\": \"TAG\"\r\n"
+      "        },\r\n"
+      "        \"n\": 32768,\r\n"
+      "        \"r\": 8,\r\n"
+      "        \"p\": 1,\r\n"
+      "        \"salt\": \"303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f\"\r\n"
+      "      }\r\n"
+      "    ],\r\n"
+      "    \"params\": {\r\n"
+      "      \"nonce\": \"5c5d5e5f6061626364656667\",\r\n"
+      "      \"tag\": \"TAG\"\r\n"
+      "    }\r\n"
+      "  },\r\n"
+      "  \"db\": \"PAYLOAD\"\r\n"
+      "}";
+  EXPECT_EQ(text, expected);
+
+  if (!HavePython("cryptography.hazmat.primitives.ciphers.aead")) GTEST_SKIP() << "no python3 cryptography";
+  const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "open_backup.py";
+  std::string printed;
+  ASSERT_EQ(RunCommand("/usr/bin/python3 '" + script.string() + "' '" + path + "' 'p\xc3\xa4ss'", printed), 0)
+      << printed;
+  EXPECT_EQ(printed, "totp\tName\tIssuer\tn\tGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ\tSHA1\t7\t20\n");
+}
+
+TEST_F(AegisExportTest, FilePopupShowsTheFormsTexts) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  const struct {
+    bool encrypted;
+    std::u16string title, subtitle, label;
+    bool hint;
+  } cases[] = {
+      {false, u"EXPORT - AEGIS JSON", u"Creates a plaintext Aegis JSON export.", u"Output file [test-aegis.json]:",
+       true},
+      {true, u"EXPORT - AEGIS ENCRYPTED JSON", u"Creates a password-encrypted Aegis JSON vault.",
+       u"Output file [test-aegis-encrypted.json]:", false},
+  };
+  for (const auto& c : cases) {
+    console_.Clear();
+    Press(Escape);
+    RunExport(c.encrypted);
+    EXPECT_GE(console_.FindRow(c.title), 0);
+    EXPECT_GE(console_.FindRow(c.subtitle), 0);
+    EXPECT_GE(console_.FindRow(c.label), 0);
+    const int hint = console_.FindRow(u"Warning: plaintext export contains all TOTP secrets unencrypted.");
+    EXPECT_EQ(hint >= 0, c.hint);
+    if (c.hint) {
+      EXPECT_EQ(console_.TextColor(hint, u"Warning: plaintext export contains all TOTP secrets unencrypted."),
+                ConsoleColor::Yellow);
+    }
+    EXPECT_TRUE(Vorlane::ListFiles(dir_.Path()).empty());
+  }
+}
+
+TEST_F(AegisExportTest, RelativeTargetCreatesMissingFolders) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Type(u"  \"new/deeper/x.json\"  ");
+  RunExport(false);
+  EXPECT_TRUE(Vorlane::FileExists(Full("new/deeper/x.json")));
+  EXPECT_EQ(Mode(Native("new")), 0700u);
+}
+
+TEST_F(AegisExportTest, AnswerOfOnlyQuotesWritesBesideTheProgram) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_vaultName = u"vorlane-export-test-" + Vorlane::ToU16(::getpid()) + u".vault";
+  const std::u16string expected =
+      Vorlane::CombinePath(Vorlane::ProgramDirectory(), Program::DefaultAegisExportName(Program::s_vaultName, false));
+  Type(u"\"\"");
+  RunExport(false);
+  const bool written = Vorlane::FileExists(expected);
+  Vorlane::DeleteFile(expected);
+  EXPECT_TRUE(written);
+  EXPECT_GE(console_.FindRow(u"  Aegis JSON exported: " + expected), 0) << Vorlane::Utf16ToUtf8(Screen());
+}
+
+TEST_F(AegisExportTest, ExistingTargetIsReplacedOnlyWhenConfirmed) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  const std::string path = WriteFile("test-aegis-encrypted.json", "keep me");
+  // Cancel, and Esc, at the overwrite question: untouched, no password asked.
+  Press(Enter);
+  Press(RightArrow);
+  Press(Enter);
+  RunExport(true);
+  Press(Enter);
+  Press(Escape);
+  RunExport(true);
+  EXPECT_EQ(AegisTest::ReadFile(path), "keep me");
+  EXPECT_EQ(console_.FindRow(u"EXPORT - AEGIS PASSWORD"), -1);
+  EXPECT_GE(console_.FindRow(u"Output file already exists. Overwrite it?"), 0);
+
+  // Overwrite confirmed (plaintext, so the test needs no scrypt run).
+  const std::string plain = WriteFile("test-aegis.json", "old");
+  Press(Enter);
+  Press(Enter);
+  RunExport(false);
+  EXPECT_NE(AegisTest::ReadFile(plain).find("\"secret\""), std::string::npos);
+  EXPECT_EQ(Mode(plain), 0600u);
+}
+
+TEST_F(AegisExportTest, PasswordMustBeGivenAndConfirmedOnce) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  const struct {
+    std::vector<std::u16string> passwords;  // typed in order; "\x1b" is Esc
+    std::u16string message;                 // empty: none shown
+  } cases[] = {
+      {{u""}, u"Password cannot be empty."},
+      {{u"one", u"two"}, u"Passwords do not match."},
+      {{u"one", u"one "}, u"Passwords do not match."},
+      {{u"\x1b"}, u""},
+      {{u"one", u"\x1b"}, u""},
+  };
+  for (const auto& c : cases) {
+    console_.Clear();
+    Press(Enter);
+    for (const std::u16string& p : c.passwords) {
+      if (p == u"\x1b") Press(Escape);
+      else Type(p);
+    }
+    if (!c.message.empty()) Press(Enter);  // closes the message popup
+    RunExport(true);
+    if (!c.message.empty()) {
+      const int row = console_.FindRow(c.message);
+      ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(Screen());
+      EXPECT_EQ(console_.TextColor(row, c.message), ConsoleColor::Red);
+    }
+    EXPECT_TRUE(Vorlane::ListFiles(dir_.Path()).empty());
+  }
+  // A password of white space is a password: the confirmation is asked.
+  Press(Enter);
+  Type(u"  ");
+  Press(Escape);
+  RunExport(true);
+  EXPECT_GE(console_.FindRow(u"Re-enter the export password to confirm it."), 0);
+}
+
+// A folder at the target gets no overwrite question; the rename fails, and
+// the ".tmp" holding every secret does not stay behind.
+TEST_F(AegisExportTest, FolderAtTheTargetFailsWithoutLeavingTheTempFile) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  ASSERT_EQ(::mkdir(Native("taken").c_str(), 0700), 0);
+  Type(u"taken");
+  Press(Enter);
+  RunExport(false);
+  const int row = console_.FindRow(u"Could not export Aegis vault: ");
+  ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(Screen());
+  EXPECT_EQ(console_.TextColor(row, u"Could not export Aegis vault: "), ConsoleColor::Red);
+  EXPECT_EQ(console_.FindRow(u"OVERWRITE FILE"), -1);
+  EXPECT_FALSE(Vorlane::FileExists(Full("taken.tmp")));
+}
+
+// A symbolic link planted at the ".tmp" name is never written through.
+TEST_F(AegisExportTest, SymlinkAtTheTempNameIsNotFollowed) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  const std::string victim = WriteFile("victim.txt", "untouched");
+  ASSERT_EQ(::symlink(victim.c_str(), Native("out.json.tmp").c_str()), 0);
+  Type(u"out.json");
+  Press(Enter);
+  RunExport(false);
+  EXPECT_GE(console_.FindRow(u"Could not export Aegis vault: "), 0) << Vorlane::Utf16ToUtf8(Screen());
+  EXPECT_EQ(AegisTest::ReadFile(victim), "untouched");
+  EXPECT_FALSE(Vorlane::FileExists(Full("out.json")));
+}
+
+TEST_F(AegisExportTest, RelativeTargetWithoutAWorkingFolderIsAnInvalidOutputPath) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  const std::string gone = Native("gone");
+  ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  Press(Enter);
+  Press(Enter);
+  RunExport(false);
+  EXPECT_GE(console_.FindRow(u"Invalid output path: "), 0) << Vorlane::Utf16ToUtf8(Screen());
+}
+
+// Export, then import into an emptied vault: every secret, algorithm, digit
+// count, period and note survives; the name travels as the account (or the
+// name when the account is blank) and comes back as the issuer, else that.
+TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
+  const std::string longSecret(1024, '\x7f');
+  const struct {
+    TotpEntry entry;
+    std::u16string name, issuer, account;  // after the round trip
+  } cases[] = {
+      {AegisTest::MakeEntry(u"GitHub", u"GitHub Inc", u"octo", "abc", 6, 30, TotpAlgorithm::Sha1, u"work"),
+       u"GitHub Inc", u"GitHub Inc", u"octo"},
+      {AegisTest::MakeEntry(u"Personal", u"", u"me@x", longSecret, 10, 300, TotpAlgorithm::Sha512,
+                            u"caf\u00e9\n\"q\"\t<&>"),
+       u"me@x", u"", u"me@x"},
+      {AegisTest::MakeEntry(u"Solo", u"", u"", std::string("\x00", 1), 7, 5, TotpAlgorithm::Sha256), u"Solo", u"",
+       u"Solo"},
+      {AegisTest::MakeEntry(u"Bank", u"Bank \U0001F3E6", u" ", "zz", 8, 60, TotpAlgorithm::Sha256), u"Bank \U0001F3E6",
+       u"Bank \U0001F3E6", u"Bank"},
+  };
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plaintext");
+    Program::s_entries.clear();
+    for (const auto& c : cases) Program::s_entries.push_back(c.entry);
+    const std::string file = encrypted ? "round-enc.json" : "round.json";
+    Type(file);
+    if (encrypted) {
+      Type(u"pw");
+      Type(u"pw");
+    }
+    RunExport(encrypted);
+    Program::s_entries.clear();
+
+    Type(file);
+    if (encrypted) Type(u"pw");
+    console_.QueueKeys(u"y");
+    Program::ImportAegis();
+    EXPECT_EQ(console_.PendingEvents(), 0u);
+    ASSERT_EQ(Program::s_entries.size(), std::size(cases)) << Vorlane::Utf16ToUtf8(Screen());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const TotpEntry& got = Program::s_entries[i];
+      const TotpEntry& was = cases[i].entry;
+      EXPECT_EQ(got.Name(), cases[i].name) << i;
+      EXPECT_EQ(got.Issuer(), cases[i].issuer) << i;
+      EXPECT_EQ(got.AccountName(), cases[i].account) << i;
+      EXPECT_EQ(AegisTest::AsString(*got.SecretBytes()), AegisTest::AsString(*was.SecretBytes())) << i;
+      EXPECT_EQ(got.Algorithm(), was.Algorithm()) << i;
+      EXPECT_EQ(got.Digits(), was.Digits()) << i;
+      EXPECT_EQ(got.PeriodSeconds(), was.PeriodSeconds()) << i;
+      EXPECT_EQ(got.Notes(), was.Notes()) << i;
+    }
+  }
+}
+
+}  // namespace
