@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "aegis/AesGcm.h"
+#include "platform/AesGcm.h"
 #include "aegis/JsonFieldReaders.h"
 #include "aegis/Scrypt.h"
 #include "aegis/TextCodecs.h"

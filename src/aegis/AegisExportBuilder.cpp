@@ -1,6 +1,6 @@
 #include "aegis/AegisExportBuilder.h"
 
-#include "aegis/AesGcm.h"
+#include "platform/AesGcm.h"
 #include "aegis/BackupWriter.h"
 #include "aegis/Json.h"
 #include "aegis/JsonFieldReaders.h"

@@ -6,7 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Random.h"
 #include "platform/Utf16.h"
-#include "vault/AesGcm.h"
+#include "platform/AesGcm.h"
 
 namespace EncryptionEngine {
 namespace {
@@ -92,7 +92,7 @@ Vorlane::SecureBytes Encrypt(std::span<const std::uint8_t> contents, std::span<c
   Vorlane::SecureBytes image(kCurrentHeaderLength + kTagLength + contents.size());
   std::copy(header.begin(), header.end(), image.data());
   const std::span<std::uint8_t> all = image.span();
-  Vorlane::AesGcmEncrypt(key.view(), nonce.view(), header.view(), contents,
+  Vorlane::AesGcm::Encrypt(key.view(), nonce.view(), header.view(), contents,
                          all.subspan(kCurrentHeaderLength + kTagLength), all.subspan(kCurrentHeaderLength, kTagLength));
   return image;
 }
@@ -162,7 +162,7 @@ Vorlane::SecureBytes Decrypt(std::span<const std::uint8_t> fileImage, std::span<
           : DeriveKey(password, parsed.UsesKeyfile ? keyfileHash : std::span<const std::uint8_t>{}, parsed.Salt,
                       costs.MemoryKiB, costs.Iterations, costs.Parallelism);
   Vorlane::SecureBytes plaintext(parsed.Ciphertext.size());
-  Vorlane::AesGcmDecrypt(key.view(), parsed.Nonce, parsed.Header, parsed.Ciphertext, parsed.Tag, plaintext.span());
+  Vorlane::AesGcm::Decrypt(key.view(), parsed.Nonce, parsed.Header, parsed.Ciphertext, parsed.Tag, plaintext.span());
   return plaintext;
 }
 

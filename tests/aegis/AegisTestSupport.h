@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "aegis/AesGcm.h"
+#include "platform/AesGcm.h"
 #include "aegis/Scrypt.h"
 #include "aegis/TextCodecs.h"
 #include "platform/Random.h"

@@ -1,4 +1,4 @@
-#include "vault/AesGcm.h"
+#include "platform/AesGcm.h"
 
 #include <openssl/evp.h>
 
@@ -9,7 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
 
-namespace Vorlane {
+namespace Vorlane::AesGcm {
 namespace {
 
 struct ContextFree {
@@ -52,9 +52,9 @@ void Process(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::spa
 
 }  // namespace
 
-void AesGcmEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                   std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext,
-                   std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag) {
+void Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+             std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext,
+             std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag) {
   Context context = Start(true, key, nonce, associatedData);
   Process(context.get(), plaintext, ciphertext);
   std::uint8_t tail[16];
@@ -64,9 +64,9 @@ void AesGcmEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8
     Fail();
 }
 
-void AesGcmDecrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                   std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> ciphertext,
-                   std::span<const std::uint8_t> tag, std::span<std::uint8_t> plaintext) {
+void Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+             std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> ciphertext,
+             std::span<const std::uint8_t> tag, std::span<std::uint8_t> plaintext) {
   try {
     Context context = Start(false, key, nonce, associatedData);
     Process(context.get(), ciphertext, plaintext);
@@ -86,4 +86,30 @@ void AesGcmDecrypt(std::span<const std::uint8_t> key, std::span<const std::uint8
   }
 }
 
-}  // namespace Vorlane
+namespace {
+
+void CheckSizes(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce) {
+  if (key.size() != kKeySize) throw ArgumentError(u"The key must be 32 bytes.", u"key");
+  if (nonce.size() != kNonceSize) throw ArgumentError(u"The nonce must be 12 bytes.", u"nonce");
+}
+
+}  // namespace
+
+Sealed Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+               std::span<const std::uint8_t> plaintext) {
+  CheckSizes(key, nonce);
+  Sealed sealed{SecureBytes(plaintext.size()), SecureBytes(kTagSize)};
+  Encrypt(key, nonce, {}, plaintext, sealed.ciphertext.span(), sealed.tag.span());
+  return sealed;
+}
+
+SecureBytes Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                    std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t> tag) {
+  CheckSizes(key, nonce);
+  if (tag.size() != kTagSize) throw ArgumentError(u"The tag must be 16 bytes.", u"tag");
+  SecureBytes plaintext(ciphertext.size());
+  Decrypt(key, nonce, {}, ciphertext, tag, plaintext.span());
+  return plaintext;
+}
+
+}  // namespace Vorlane::AesGcm
