@@ -18,7 +18,10 @@
 namespace {
 
 using namespace Program;
+using ScreenTest::Badge;
 using ScreenTest::HookedPlatform;
+using ScreenTest::IsSelected;
+using ScreenTest::RowOf;
 using Vorlane::ConsoleColor;
 using Vorlane::ConsoleOp;
 using Vorlane::ScriptedConsole;
@@ -28,27 +31,6 @@ const std::vector<std::u16string> kLabels = {
     u"Hide TOTP Behind Asterisks", u"Enable Keyfile", u"Remember Vault Location",
     u"Automatic Vault Save",       u"TOTP Expiration Sound", u"TOTP Screen",
     u"Import",                     u"Export",         u"Clear Vault"};
-
-std::u16string Padded(std::u16string_view label) {
-  std::u16string text(label);
-  text.resize(34, u' ');
-  return text;
-}
-
-// The item row of a label as the screen last drew it.
-int RowOf(const ScriptedConsole& console, std::u16string_view label) {
-  int row = console.FindRow(u"    " + Padded(label));
-  if (row < 0) row = console.FindRow(u"  > " + Padded(label));
-  return row;
-}
-
-bool IsSelected(const ScriptedConsole& console, std::u16string_view label) {
-  return console.Row(RowOf(console, label)).starts_with(u"  > ");
-}
-
-std::u16string Badge(const ScriptedConsole& console, std::u16string_view label) {
-  return console.Row(RowOf(console, label)).substr(4 + 34);
-}
 
 void QueueDowns(ScriptedConsole& console, int count) {
   for (int i = 0; i < count; ++i) console.QueueKey(Key::DownArrow);
