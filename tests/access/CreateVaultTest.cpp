@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessFlowSupport.h"
 #include "TempFolder.h"
 #include "access/CreateVault.h"
 #include "access/RememberedVaultState.h"
@@ -67,21 +68,8 @@ TEST(VaultFileNames, NormalizeTable) {
 
 // Every flow test runs in a temporary working folder, with the per-user list
 // inside it and cheap key derivations.
-class CreateVaultTest : public ::testing::Test {
+class CreateVaultTest : public AccessTest::TempFolderFlowTest {
  protected:
-  void SetUp() override {
-    VaultTest::ResetAppState();
-    savedSettings_ = Program::s_settingsDirectory;
-    savedListFile_ = Program::s_vaultLocationFile;
-    Program::s_settingsDirectory = folder.Path("settings");
-    Program::s_vaultLocationFile = folder.Path("settings/vault-location.cfg");
-  }
-  void TearDown() override {
-    VaultTest::ResetAppState();
-    Program::s_settingsDirectory = savedSettings_;
-    Program::s_vaultLocationFile = savedListFile_;
-  }
-
   // Name and location typed, then Esc at the remember question (or as the
   // key that ends an error): nothing is derived or written.
   bool RunUpToRemember(std::u16string_view name, std::u16string_view location) {
@@ -117,14 +105,8 @@ class CreateVaultTest : public ::testing::Test {
     return row;
   }
 
-  TempFolder folder;
-  AccessTest::WorkingFolder cwd{folder.Native()};
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
   ScriptedPlatform platform{100, 30};
-
- private:
-  std::u16string savedSettings_;
-  std::u16string savedListFile_;
 };
 
 struct FlowCase {
