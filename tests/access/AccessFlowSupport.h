@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "access/RememberedVaultState.h"
 #include "platform/Utf16.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "../vault/VaultTestSupport.h"
 
@@ -61,8 +61,8 @@ class TempFolderFlowTest : public ::testing::Test {
     Program::s_vaultLocationFile = savedListFile_;
   }
 
-  TempFolder folder;
-  WorkingFolder cwd{folder.Native()};
+  TestSupport::TempFolder folder;
+  TestSupport::WorkingFolder cwd{folder.Native()};
 
  private:
   std::u16string savedSettings_;

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
-#include "TempFolder.h"
 #include "access/CreateVault.h"
 #include "access/RememberedVaultState.h"
 #include "access/VaultFileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using AccessTest::TempFolder;
+using TestSupport::TempFolder;
 using Vorlane::ConsoleColor;
 using Vorlane::ScriptedPlatform;
 namespace Key = Vorlane::ConsoleKey;
@@ -167,7 +167,7 @@ TEST_F(CreateVaultTest, NameAndLocationTable) {
   for (const FlowCase& c : cases) {
     SCOPED_TRACE(c.label);
     TempFolder place;
-    AccessTest::WorkingFolder here(place.Native());
+    TestSupport::WorkingFolder here(place.Native());
     c.setup(place);
     VaultTest::ResetAppState();
     platform.console.Clear();

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "KeyfileTestSupport.h"
-#include "TempFolder.h"
 #include "platform/Errors.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-using AccessTest::TempFolder;
-using AccessTest::WorkingFolder;
+using TestSupport::TempFolder;
+using TestSupport::WorkingFolder;
 using KeyfileTest::Hex;
 using KeyfileTest::kAbcDigest;
 using KeyfileTest::kEmptyDigest;

@@ -9,6 +9,7 @@
 #include "platform/ScriptedConsole.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/SettingsScreen.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -215,7 +216,7 @@ TEST_F(SettingsScreenTest, TheSaveAfterASwitchStoresTheNewValue) {
 
 TEST_F(SettingsScreenTest, AutomaticSaveOffIsWrittenToTheFileAndLaterSwitchesWait) {
   EncryptionEngine::ScopedCostsForTesting cheap(VaultTest::kCheapCosts);
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   const std::u16string path = dir.Child(u"work.vault");
   ScreenTest::OpenVaultInMemory(path);
   s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
@@ -243,7 +244,7 @@ TEST_F(SettingsScreenTest, AutomaticSaveOffIsWrittenToTheFileAndLaterSwitchesWai
 }
 
 TEST_F(SettingsScreenTest, RememberVaultLocationRewritesOnlyThePerUserList) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   s_settingsDirectory = dir.Child(u"Vorlane");
   s_vaultLocationFile = Vorlane::CombinePath(s_settingsDirectory, u"vault-location.cfg");
   const std::u16string other = dir.Child(u"other.vault");
@@ -275,7 +276,7 @@ struct FailureCase {
 };
 
 TEST_F(SettingsScreenTest, AFailedSaveIsReportedAndTheScreenGoesOn) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   // A per-user folder that cannot be made: a regular file stands in its way.
   const std::u16string blocker = dir.Child(u"blocker");
   Vorlane::WriteFileAtomically(blocker, std::vector<std::uint8_t>{1});
