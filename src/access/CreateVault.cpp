@@ -5,6 +5,7 @@
 #include <string>
 
 #include "access/MasterPassword.h"
+#include "access/FlowFailure.h"
 #include "access/RememberedVaultState.h"
 #include "access/TypedPath.h"
 #include "access/VaultFileNames.h"
@@ -23,12 +24,6 @@ namespace Program {
 using Vorlane::ConsoleColor;
 
 namespace {
-
-bool FailWith(std::u16string_view message) {
-  ShowError(message);
-  WaitForBack();
-  return false;
-}
 
 // The folder that holds the program, shown with a trailing separator so the
 // prompt reads as a folder.

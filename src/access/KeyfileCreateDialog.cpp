@@ -2,10 +2,10 @@
 #include <exception>
 #include <string>
 
-#include "access/KeyfileDialogFrame.h"
 #include "access/KeyfileDialogs.h"
 #include "access/KeyfileDigest.h"
 #include "access/TypedPath.h"
+#include "console/PopupBox.h"
 #include "console/Prompts.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
@@ -16,6 +16,7 @@
 
 namespace Program {
 
+using PopupDetail::PopupBox;
 using Vorlane::ConsoleColor;
 
 namespace {
@@ -24,26 +25,26 @@ constexpr std::size_t kKeyfileLength = 32;
 constexpr std::int32_t kErrorRow = 6;
 constexpr std::int32_t kLabelRow = 7;
 constexpr std::int32_t kInputRow = 8;
+constexpr std::int32_t kRowsDrawn = 10;
 
-void DrawCreateKeyfileBox(const KeyfileDialog::Geometry& box) {
-  using KeyfileDialog::WritePopupLine;
-  KeyfileDialog::DrawTopBorder(box, 0);
-  WritePopupLine(box, 1, u"CREATE KEYFILE", ConsoleColor::White);
-  WritePopupLine(box, 2, u"", ConsoleColor::Gray);
-  WritePopupLine(box, 3, u"A keyfile is going to be generated.", ConsoleColor::Yellow);
-  WritePopupLine(box, 4, u"", ConsoleColor::Gray);
-  WritePopupLine(box, 5, u"", ConsoleColor::Gray);
-  WritePopupLine(box, kErrorRow, u"", ConsoleColor::Gray);
-  WritePopupLine(box, kLabelRow, u"Save keyfile as:", ConsoleColor::Gray);
+void DrawCreateKeyfileBox(const PopupBox& box) {
+  box.DrawTop();
+  box.Line(1, u"CREATE KEYFILE", ConsoleColor::White);
+  box.EmptyLine(2);
+  box.Line(3, u"A keyfile is going to be generated.", ConsoleColor::Yellow);
+  box.EmptyLine(4);
+  box.EmptyLine(5);
+  box.EmptyLine(kErrorRow);
+  box.Line(kLabelRow, u"Save keyfile as:", ConsoleColor::Gray);
   // Row 8 keeps the frame of the ENABLE KEYFILE row beneath; only its
   // inside is blanked when the field opens.
-  KeyfileDialog::DrawBottomBorder(box, 9);
+  box.DrawBottom();
   Vorlane::CurrentConsole().ResetColor();
 }
 
-void ShowFailureAndWait(const KeyfileDialog::Geometry& box, std::u16string_view message) {
-  KeyfileDialog::WritePopupLine(box, kErrorRow, message, ConsoleColor::Red);
-  KeyfileDialog::WritePopupLine(box, kLabelRow, u"Press any key to try again.", ConsoleColor::DarkGray);
+void ShowFailureAndWait(const PopupBox& box, std::u16string_view message) {
+  box.Line(kErrorRow, message, ConsoleColor::Red);
+  box.Line(kLabelRow, u"Press any key to try again.", ConsoleColor::DarkGray);
   Vorlane::CurrentConsole().ReadKey();
 }
 
@@ -69,11 +70,11 @@ VaultFileClash FindNewKeyfileClash(const std::u16string& path) {
 
 std::optional<std::u16string> CreateStrongKeyfilePopup(std::int32_t left, std::int32_t top, std::int32_t width,
                                                        std::int32_t inner) {
-  const KeyfileDialog::Geometry box{left, top, width, inner};
+  const PopupBox box = PopupBox::At(left, top, width, inner, kRowsDrawn);
   Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
     DrawCreateKeyfileBox(box);
-    KeyfileDialog::OpenInputField(box, kInputRow);
+    box.OpenField(kInputRow);
     const std::optional<std::u16string> answer = ReadLineOrCancel(u"");
     console.ResetColor();
     if (!answer) return std::nullopt;

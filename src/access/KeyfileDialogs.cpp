@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-#include "access/KeyfileDialogFrame.h"
 #include "access/KeyfileDigest.h"
+#include "console/PopupBox.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/Utf16.h"
@@ -13,6 +13,7 @@
 
 namespace Program {
 
+using PopupDetail::PopupBox;
 using Vorlane::ConsoleColor;
 namespace Key = Vorlane::ConsoleKey;
 
@@ -20,30 +21,25 @@ namespace {
 
 constexpr std::int32_t kInputRow = 10;
 
-void DrawEnableKeyfileBox(const KeyfileDialog::Geometry& box, const std::optional<std::u16string>& error) {
-  using KeyfileDialog::WritePopupLine;
-  KeyfileDialog::DrawTopBorder(box, 0);
-  WritePopupLine(box, 1, u"ENABLE KEYFILE", ConsoleColor::White);
-  WritePopupLine(box, 2, u"", ConsoleColor::Gray);
-  WritePopupLine(box, 3, u"A keyfile is an additional secret used together with your master password.",
-                 ConsoleColor::Yellow);
-  WritePopupLine(box, 4, u"It can be any of your files or a file created here.", ConsoleColor::Yellow);
-  WritePopupLine(box, 5, u"The exact bytes of the file become part of the vault's unlock credentials.",
-                 ConsoleColor::Yellow);
-  WritePopupLine(box, 6, u"If the keyfile is lost or even a single byte changes, the vault cannot be",
-                 ConsoleColor::Yellow);
-  WritePopupLine(box, 7, u"unlocked. Keep a secure backup and enable this only if you understand the risk.",
-                 ConsoleColor::Yellow);
-  WritePopupLine(box, 8, u"", ConsoleColor::Gray);
-  WritePopupLine(box, 9, u"Keyfile path:", ConsoleColor::Gray);
-  WritePopupLine(box, kInputRow, u"", ConsoleColor::Gray);
+void DrawEnableKeyfileBox(const PopupBox& box, const std::optional<std::u16string>& error) {
+  box.DrawTop();
+  box.Line(1, u"ENABLE KEYFILE", ConsoleColor::White);
+  box.EmptyLine(2);
+  box.Line(3, u"A keyfile is an additional secret used together with your master password.", ConsoleColor::Yellow);
+  box.Line(4, u"It can be any of your files or a file created here.", ConsoleColor::Yellow);
+  box.Line(5, u"The exact bytes of the file become part of the vault's unlock credentials.", ConsoleColor::Yellow);
+  box.Line(6, u"If the keyfile is lost or even a single byte changes, the vault cannot be", ConsoleColor::Yellow);
+  box.Line(7, u"unlocked. Keep a secure backup and enable this only if you understand the risk.", ConsoleColor::Yellow);
+  box.EmptyLine(8);
+  box.Line(9, u"Keyfile path:", ConsoleColor::Gray);
+  box.EmptyLine(kInputRow);
   std::int32_t next = kInputRow + 1;
   if (error) {
-    WritePopupLine(box, next++, *error, ConsoleColor::Red);
-    WritePopupLine(box, next++, u"", ConsoleColor::Gray);
+    box.Line(next++, *error, ConsoleColor::Red);
+    box.EmptyLine(next++);
   }
-  WritePopupLine(box, next++, u"Enter  Use path    K  Create Keyfile    Esc  Cancel", ConsoleColor::DarkGray);
-  KeyfileDialog::DrawBottomBorder(box, next);
+  box.Line(next, u"Enter  Use path    K  Create Keyfile    Esc  Cancel", ConsoleColor::DarkGray);
+  box.DrawBottom();
 }
 
 // The refusal text for a typed answer that gave no digest.
@@ -65,16 +61,16 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
   std::optional<std::u16string> error;
   for (;;) {
     // Fresh geometry every pass, so a resized window moves the box.
-    const KeyfileDialog::Geometry box = KeyfileDialog::ComputeGeometry(error ? 17 : 15, error ? 15 : 13);
+    const PopupBox box(62, 88, error ? 17 : 15, error ? 15 : 13);
     DrawEnableKeyfileBox(box, error);
-    KeyfileDialog::OpenInputField(box, kInputRow);
+    box.OpenField(kInputRow);
     const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(u"");
     console.ResetColor();
     if (!answer) return std::nullopt;
 
     if (*answer == kCreateKeyfileSentinel) {
       const std::optional<std::u16string> created =
-          CreateStrongKeyfilePopup(box.Left, box.Top, box.Width, box.Inner);
+          CreateStrongKeyfilePopup(box.Left(), box.Top(), box.Width(), box.Inner());
       if (!created) {
         error.reset();
         continue;

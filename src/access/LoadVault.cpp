@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "access/FlowFailure.h"
 #include "access/RememberedVaultState.h"
 #include "access/RememberedVaults.h"
 #include "access/TypedPath.h"
@@ -23,12 +24,6 @@ namespace Program {
 using Vorlane::ConsoleColor;
 
 namespace {
-
-bool FailWith(std::u16string_view message) {
-  ShowError(message);
-  WaitForBack();
-  return false;
-}
 
 // The remembered vaults that still exist, written back at once so vanished
 // and foreign files leave the list. A list file that exists but could not

@@ -13,7 +13,7 @@ using Vorlane::ConsoleColor;
 
 PopupBox::PopupBox(std::int32_t minWidth, std::int32_t maxWidth, std::int32_t centringHeight,
                    std::int32_t rowsDrawn)
-    : width_(std::clamp(SafeConsoleWidth() - 4, minWidth, maxWidth)), rowsDrawn_(rowsDrawn) {
+    : width_(std::clamp(SafeConsoleWidth() - 4, minWidth, maxWidth)), inner_(width_ - 4), rowsDrawn_(rowsDrawn) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   try {
     const std::int32_t windowWidth = console.WindowWidth();
@@ -32,6 +32,17 @@ PopupBox::PopupBox(std::int32_t minWidth, std::int32_t maxWidth, std::int32_t ce
     if (top_ + rowsDrawn_ > bufferHeight) top_ = std::max(0, bufferHeight - rowsDrawn_);
   } catch (const std::exception&) {
   }
+}
+
+PopupBox PopupBox::At(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t inner,
+                      std::int32_t rowsDrawn) {
+  PopupBox box;
+  box.width_ = width;
+  box.inner_ = std::max(0, inner);
+  box.left_ = left;
+  box.top_ = top;
+  box.rowsDrawn_ = rowsDrawn;
+  return box;
 }
 
 namespace {
@@ -69,5 +80,13 @@ void PopupBox::Line(std::int32_t offset, std::u16string_view text, ConsoleColor 
 }
 
 void PopupBox::EmptyLine(std::int32_t offset) const { Line(offset, u"", ConsoleColor::Gray); }
+
+void PopupBox::OpenField(std::int32_t offset) const {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  console.SetCursorPosition(FieldLeft(), RowTop(offset));
+  console.Write(std::u16string(static_cast<std::size_t>(inner_), u' '));
+  console.SetCursorPosition(FieldLeft(), RowTop(offset));
+  console.SetForegroundColor(ConsoleColor::White);
+}
 
 }  // namespace Program::PopupDetail

@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the popups: the box geometry and the routines that draw the
-// frame and one framed row. Not for screens.
+// Internal to the popups and the keyfile dialogs: the box geometry and the
+// routines that draw the frame and one framed row. Not for screens.
 #include <cstdint>
 #include <string_view>
 
@@ -14,8 +14,13 @@ class PopupBox {
   // `centringHeight` rows; `rowsDrawn` counts both borders.
   PopupBox(std::int32_t minWidth, std::int32_t maxWidth, std::int32_t centringHeight, std::int32_t rowsDrawn);
 
+  // A box drawn where another one stands: its left column, top row, width
+  // and inner width (held to 0 at least) are given.
+  static PopupBox At(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t inner,
+                     std::int32_t rowsDrawn);
+
   std::int32_t Width() const { return width_; }
-  std::int32_t Inner() const { return width_ - 4; }
+  std::int32_t Inner() const { return inner_; }
   std::int32_t Left() const { return left_; }
   std::int32_t Top() const { return top_; }
 
@@ -30,12 +35,18 @@ class PopupBox {
   // Column and row of the inside of row `offset`.
   std::int32_t FieldLeft() const { return left_ + 2; }
   std::int32_t RowTop(std::int32_t offset) const { return top_ + offset; }
+  // Blanks the inside of row `offset` and leaves the cursor at its start in
+  // White, ready for an echoed line.
+  void OpenField(std::int32_t offset) const;
 
  private:
-  std::int32_t width_;
+  PopupBox() = default;
+
+  std::int32_t width_ = 0;
+  std::int32_t inner_ = 0;
   std::int32_t left_ = 0;
   std::int32_t top_ = 0;
-  std::int32_t rowsDrawn_;
+  std::int32_t rowsDrawn_ = 0;
 };
 
 }  // namespace Program::PopupDetail

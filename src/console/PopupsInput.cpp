@@ -14,19 +14,6 @@ using PopupDetail::PopupBox;
 using Vorlane::ConsoleColor;
 namespace Key = Vorlane::ConsoleKey;
 
-namespace {
-
-// Blanks the field of row `offset` and leaves the cursor at its start in White.
-void OpenField(const PopupBox& box, std::int32_t offset) {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.SetCursorPosition(box.FieldLeft(), box.RowTop(offset));
-  console.Write(std::u16string(static_cast<std::size_t>(box.Inner()), u' '));
-  console.SetCursorPosition(box.FieldLeft(), box.RowTop(offset));
-  console.SetForegroundColor(ConsoleColor::White);
-}
-
-}  // namespace
-
 std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std::u16string_view subtitle,
                                                  std::u16string_view label,
                                                  std::optional<std::u16string_view> defaultText,
@@ -48,7 +35,7 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
   box.Line(7 + shift, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
   box.DrawBottom();
 
-  OpenField(box, 5 + shift);
+  box.OpenField(5 + shift);
   std::optional<std::u16string> typed = ReadLineOrCancel(u"");
   Vorlane::CurrentConsole().ResetColor();
   if (!typed) return std::nullopt;
@@ -88,7 +75,7 @@ std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view t
   box.Line(6, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
   box.DrawBottom();
 
-  OpenField(box, kPasswordFieldRow);
+  box.OpenField(kPasswordFieldRow);
   Vorlane::Console& console = Vorlane::CurrentConsole();
   // The wiping allocator zeroes every block the buffer outgrows and the
   // destructor zeroes the rest, however the popup is left.

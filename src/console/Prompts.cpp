@@ -1,6 +1,7 @@
 #include "console/Prompts.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/Current.h"
 #include "platform/Utf16.h"
@@ -29,12 +30,14 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
   console.ResetColor();
 }
 
-}  // namespace
-
-std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
+// One line typed after the prompt: Esc (nullopt) and Enter end it on a new
+// line, Backspace takes back the last character, other control characters
+// are ignored. `echo` shows each character kept.
+template <typename Buffer, typename Echo>
+std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   WritePrompt(console, prompt);
-  std::u16string buffer;
+  Buffer buffer;
   for (;;) {
     const Vorlane::KeyInfo key = console.ReadKey();
     if (key.Key == Key::Escape) {
@@ -43,7 +46,7 @@ std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
     }
     if (key.Key == Key::Enter) {
       console.WriteLine();
-      return buffer;
+      return std::optional<Buffer>(std::move(buffer));
     }
     if (key.Key == Key::Backspace) {
       if (!buffer.empty()) {
@@ -54,37 +57,23 @@ std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
     }
     if (Vorlane::IsControl(key.KeyChar)) continue;
     buffer.push_back(key.KeyChar);
-    console.Write(std::u16string_view(&key.KeyChar, 1));
+    echo(console, key.KeyChar);
   }
 }
 
+}  // namespace
+
+std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
+  return ReadEchoedLine<std::u16string>(prompt, [](Vorlane::Console& console, char16_t typed) {
+    console.Write(std::u16string_view(&typed, 1));
+  });
+}
+
 std::optional<Vorlane::SecureChars> ReadPassword(std::u16string_view prompt) {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
-  WritePrompt(console, prompt);
   // The wiping allocator zeroes every block the buffer outgrows and the
-  // destructor zeroes the rest, whichever way this function is left.
-  Vorlane::SecureChars buffer;
-  for (;;) {
-    const Vorlane::KeyInfo key = console.ReadKey();
-    if (key.Key == Key::Escape) {
-      console.WriteLine();
-      return std::nullopt;
-    }
-    if (key.Key == Key::Enter) {
-      console.WriteLine();
-      return Vorlane::SecureChars(std::move(buffer));
-    }
-    if (key.Key == Key::Backspace) {
-      if (!buffer.empty()) {
-        buffer.pop_back();
-        EraseLastEcho(console);
-      }
-      continue;
-    }
-    if (Vorlane::IsControl(key.KeyChar)) continue;
-    buffer.push_back(key.KeyChar);
-    console.Write(u"*");
-  }
+  // destructor zeroes the rest, whichever way the line is left.
+  return ReadEchoedLine<Vorlane::SecureChars>(prompt,
+                                              [](Vorlane::Console& console, char16_t) { console.Write(u"*"); });
 }
 
 std::optional<bool> PromptYesNo(std::u16string_view prompt) {

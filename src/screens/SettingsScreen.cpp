@@ -14,6 +14,7 @@
 #include "screens/ClearVault.h"
 #include "screens/InPlaceRow.h"
 #include "screens/ScreenSave.h"
+#include "screens/SettingsList.h"
 #include "screens/TotpLayoutScreen.h"
 #include "vault/AppState.h"
 
@@ -21,7 +22,6 @@ namespace Program {
 namespace {
 
 using Vorlane::ConsoleColor;
-namespace Key = Vorlane::ConsoleKey;
 
 enum ItemIndex : int {
   kHideCodes,
@@ -72,28 +72,8 @@ class SettingsScreen {
  public:
   void Run() {
     DrawScreen();
-    Vorlane::Console& console = Vorlane::CurrentConsole();
-    for (;;) {
-      const Vorlane::KeyInfo key = console.ReadKey();
-      switch (key.Key) {
-        case Key::UpArrow:
-          MoveTo(selected_ == 0 ? kItemCount - 1 : selected_ - 1);
-          break;
-        case Key::DownArrow:
-          MoveTo(selected_ == kItemCount - 1 ? 0 : selected_ + 1);
-          break;
-        case Key::Enter:
-        case Key::Spacebar:
-        case Key::RightArrow:
-          Activate();
-          break;
-        case Key::Escape:
-        case Key::LeftArrow:
-          return;
-        default:
-          break;
-      }
-    }
+    RunSettingsList(kItemCount, selected_, [this](int index, bool selected) { DrawItem(index, selected); },
+                    [this] { Activate(); });
   }
 
  private:
@@ -121,12 +101,6 @@ class SettingsScreen {
     BlankRowForRedraw(rows_[static_cast<std::size_t>(index)], SafeConsoleWidth());
     WriteProfessionalSettingsItem(kItems[static_cast<std::size_t>(index)].label, BadgeValue(index), selected,
                                   index == kClearVault);
-  }
-
-  void MoveTo(int index) {
-    DrawItem(selected_, false);
-    selected_ = index;
-    DrawItem(selected_, true);
   }
 
   void Activate() {

@@ -9,13 +9,13 @@
 #include "platform/Current.h"
 #include "screens/InPlaceRow.h"
 #include "screens/ScreenSave.h"
+#include "screens/SettingsList.h"
 #include "vault/AppState.h"
 
 namespace Program {
 namespace {
 
 using Vorlane::ConsoleColor;
-namespace Key = Vorlane::ConsoleKey;
 
 struct Field {
   std::u16string_view label;
@@ -45,28 +45,8 @@ class LayoutScreen {
  public:
   void Run() {
     DrawScreen();
-    Vorlane::Console& console = Vorlane::CurrentConsole();
-    for (;;) {
-      const Vorlane::KeyInfo key = console.ReadKey();
-      switch (key.Key) {
-        case Key::UpArrow:
-          MoveTo(selected_ == 0 ? kFieldCount - 1 : selected_ - 1);
-          break;
-        case Key::DownArrow:
-          MoveTo(selected_ == kFieldCount - 1 ? 0 : selected_ + 1);
-          break;
-        case Key::Enter:
-        case Key::Spacebar:
-        case Key::RightArrow:
-          Toggle();
-          break;
-        case Key::Escape:
-        case Key::LeftArrow:
-          return;
-        default:
-          break;
-      }
-    }
+    RunSettingsList(kFieldCount, selected_, [this](int index, bool selected) { DrawItem(index, selected); },
+                    [this] { Toggle(); });
   }
 
  private:
@@ -105,12 +85,6 @@ class LayoutScreen {
     BlankRowForRedraw(rows_[static_cast<std::size_t>(index)], SafeConsoleWidth());
     WriteProfessionalSettingsItem(Fields()[static_cast<std::size_t>(index)].label, IsEnabled(index) ? u"ON" : u"OFF",
                                   selected, false);
-  }
-
-  void MoveTo(int index) {
-    DrawItem(selected_, false);
-    selected_ = index;
-    DrawItem(selected_, true);
   }
 
   void Toggle() {

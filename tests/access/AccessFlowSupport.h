@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for tests of the access flows: a per-user folder inside a
-// temporary folder, and a snapshot of the application state to prove that a
-// flow left it alone.
+// temporary folder, a fixture that runs each test in a temporary working
+// folder, and a snapshot of the application state to prove that a flow left
+// it alone.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
@@ -10,7 +12,9 @@
 
 #include "access/RememberedVaultState.h"
 #include "platform/Utf16.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
+#include "../vault/VaultTestSupport.h"
 
 namespace AccessTest {
 
@@ -37,6 +41,32 @@ class ScopedSettingsHome {
   std::optional<std::string> previousXdg_;
   std::u16string previousDirectory_;
   std::u16string previousFile_;
+};
+
+// Runs every test in a temporary working folder with the per-user list
+// inside it (settings/vault-location.cfg) and the application state reset
+// before and after.
+class TempFolderFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VaultTest::ResetAppState();
+    savedSettings_ = Program::s_settingsDirectory;
+    savedListFile_ = Program::s_vaultLocationFile;
+    Program::s_settingsDirectory = folder.Path("settings");
+    Program::s_vaultLocationFile = folder.Path("settings/vault-location.cfg");
+  }
+  void TearDown() override {
+    VaultTest::ResetAppState();
+    Program::s_settingsDirectory = savedSettings_;
+    Program::s_vaultLocationFile = savedListFile_;
+  }
+
+  TestSupport::TempFolder folder;
+  TestSupport::WorkingFolder cwd{folder.Native()};
+
+ private:
+  std::u16string savedSettings_;
+  std::u16string savedListFile_;
 };
 
 // Everything of the application state a failed flow must leave as it was.

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "AccessFlowSupport.h"
 #include "access/CreateVault.h"
 #include "access/RememberedVaultState.h"
 #include "access/VaultFileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using AccessTest::TempFolder;
+using TestSupport::TempFolder;
 using Vorlane::ConsoleColor;
 using Vorlane::ScriptedPlatform;
 namespace Key = Vorlane::ConsoleKey;
@@ -67,21 +68,8 @@ TEST(VaultFileNames, NormalizeTable) {
 
 // Every flow test runs in a temporary working folder, with the per-user list
 // inside it and cheap key derivations.
-class CreateVaultTest : public ::testing::Test {
+class CreateVaultTest : public AccessTest::TempFolderFlowTest {
  protected:
-  void SetUp() override {
-    VaultTest::ResetAppState();
-    savedSettings_ = Program::s_settingsDirectory;
-    savedListFile_ = Program::s_vaultLocationFile;
-    Program::s_settingsDirectory = folder.Path("settings");
-    Program::s_vaultLocationFile = folder.Path("settings/vault-location.cfg");
-  }
-  void TearDown() override {
-    VaultTest::ResetAppState();
-    Program::s_settingsDirectory = savedSettings_;
-    Program::s_vaultLocationFile = savedListFile_;
-  }
-
   // Name and location typed, then Esc at the remember question (or as the
   // key that ends an error): nothing is derived or written.
   bool RunUpToRemember(std::u16string_view name, std::u16string_view location) {
@@ -117,14 +105,8 @@ class CreateVaultTest : public ::testing::Test {
     return row;
   }
 
-  TempFolder folder;
-  AccessTest::WorkingFolder cwd{folder.Native()};
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
   ScriptedPlatform platform{100, 30};
-
- private:
-  std::u16string savedSettings_;
-  std::u16string savedListFile_;
 };
 
 struct FlowCase {
@@ -185,7 +167,7 @@ TEST_F(CreateVaultTest, NameAndLocationTable) {
   for (const FlowCase& c : cases) {
     SCOPED_TRACE(c.label);
     TempFolder place;
-    AccessTest::WorkingFolder here(place.Native());
+    TestSupport::WorkingFolder here(place.Native());
     c.setup(place);
     VaultTest::ResetAppState();
     platform.console.Clear();

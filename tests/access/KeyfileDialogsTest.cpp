@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "KeyfileTestSupport.h"
-#include "TempFolder.h"
 #include "access/KeyfileDigest.h"
 #include "platform/Random.h"
 #include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 
 namespace {
 
 using namespace KeyfileTest;
-using AccessTest::TempFolder;
-using AccessTest::WorkingFolder;
+using TestSupport::TempFolder;
+using TestSupport::WorkingFolder;
 using Vorlane::ConsoleColor;
 using Vorlane::ScriptExhaustedError;
 namespace Key = Vorlane::ConsoleKey;

@@ -6,28 +6,20 @@
 
 #include <string>
 
-#include "TempFolder.h"
+#include "KeyfileTestSupport.h"
 #include "platform/Errors.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-using AccessTest::TempFolder;
-using AccessTest::WorkingFolder;
+using TestSupport::TempFolder;
+using TestSupport::WorkingFolder;
+using KeyfileTest::Hex;
+using KeyfileTest::kAbcDigest;
+using KeyfileTest::kEmptyDigest;
 using Program::KeyfileOutcome;
 
-std::string Hex(const Vorlane::SecureBytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-// SHA-256 known answers (FIPS 180-2 examples and the digest of no bytes).
-constexpr const char* kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-constexpr const char* kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+// SHA-256 of a million "a" (FIPS 180-2).
 constexpr const char* kMillionADigest = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
 
 class KeyfileDigestTest : public ::testing::Test {

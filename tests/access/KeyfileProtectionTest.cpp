@@ -7,11 +7,11 @@
 
 #include "../vault/VaultTestSupport.h"
 #include "KeyfileTestSupport.h"
-#include "TempFolder.h"
 #include "access/KeyfileDigest.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/ScriptedConsole.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -20,8 +20,8 @@
 namespace {
 
 using namespace KeyfileTest;
-using AccessTest::TempFolder;
-using AccessTest::WorkingFolder;
+using TestSupport::TempFolder;
+using TestSupport::WorkingFolder;
 using Vorlane::ConsoleColor;
 using Vorlane::ConsoleOp;
 namespace Key = Vorlane::ConsoleKey;

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the keyfile dialog and switch tests: hex of a digest, SHA-256
+// Shared by the keyfile digest, dialog and switch tests: hex of a digest, SHA-256
 // known answers, and where the ENABLE KEYFILE box stands on a 100 x 30
 // window.
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "AccessFlowSupport.h"
 #include "access/LoadVault.h"
 #include "access/RememberedVaultState.h"
 #include "platform/FileSystem.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-using AccessTest::TempFolder;
 using Vorlane::ConsoleColor;
 using Vorlane::ScriptedPlatform;
 namespace Key = Vorlane::ConsoleKey;
@@ -25,21 +24,8 @@ namespace Key = Vorlane::ConsoleKey;
 // The signature is all a listing looks at; no key is derived here.
 const std::string kVaultBytes = std::string("VRLN\x03", 5) + std::string(80, '\x11');
 
-class LoadVaultTest : public ::testing::Test {
+class LoadVaultTest : public AccessTest::TempFolderFlowTest {
  protected:
-  void SetUp() override {
-    VaultTest::ResetAppState();
-    savedSettings_ = Program::s_settingsDirectory;
-    savedListFile_ = Program::s_vaultLocationFile;
-    Program::s_settingsDirectory = folder.Path("settings");
-    Program::s_vaultLocationFile = folder.Path("settings/vault-location.cfg");
-  }
-  void TearDown() override {
-    VaultTest::ResetAppState();
-    Program::s_settingsDirectory = savedSettings_;
-    Program::s_vaultLocationFile = savedListFile_;
-  }
-
   void Vault(const std::string& name) const { folder.Write(name, kVaultBytes); }
   void Fifo(const std::string& name) const { ASSERT_EQ(::mkfifo(folder.NativePath(name).c_str(), 0600), 0); }
 
@@ -62,13 +48,7 @@ class LoadVaultTest : public ::testing::Test {
 
   int ErrorRow() const { return platform.console.FindRow(u"  Error: "); }
 
-  TempFolder folder;
-  AccessTest::WorkingFolder cwd{folder.Native()};
   ScriptedPlatform platform{100, 40};
-
- private:
-  std::u16string savedSettings_;
-  std::u16string savedListFile_;
 };
 
 struct AnswerCase {

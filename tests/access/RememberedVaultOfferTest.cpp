@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
-#include "TempFolder.h"
 #include "platform/ScriptedConsole.h"
+#include "support/TempFolder.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
 
 using AccessTest::StateSnapshot;
-using AccessTest::TempFolder;
+using TestSupport::TempFolder;
 using Vorlane::ConsoleColor;
 
 // The start-up offer only looks at the signature, so a few signature bytes

@@ -1,4 +1,5 @@
 #include "access/RememberedVaults.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 
 namespace {
 
-using AccessTest::TempFolder;
-using AccessTest::WorkingFolder;
+using TestSupport::TempFolder;
+using TestSupport::WorkingFolder;
 using Paths = std::vector<std::u16string>;
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }

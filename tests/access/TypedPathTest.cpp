@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
 #include "platform/Errors.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-using AccessTest::TempFolder;
-using AccessTest::WorkingFolder;
+using TestSupport::TempFolder;
+using TestSupport::WorkingFolder;
 
 TEST(TypedPathTest, TrimsUnquotesAndResolvesAgainstWorkingFolder) {
   TempFolder folder;

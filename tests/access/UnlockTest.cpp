@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
-#include "TempFolder.h"
 #include "platform/ScriptedConsole.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultTestSupport.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using AccessTest::StateSnapshot;
-using AccessTest::TempFolder;
+using TestSupport::TempFolder;
 using Vorlane::ConsoleColor;
 
 const std::u16string kRedLine = u"  Incorrect password/keyfile or damaged vault.";
@@ -184,7 +184,7 @@ TEST_F(UnlockTest, KeyfilePromptRefusesUntilItCanTakeADigest) {
   std::filesystem::create_directory(temp.NativePath("folder"));
   ASSERT_EQ(::mkfifo(temp.NativePath("fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink(temp.NativePath("work.vault").c_str(), temp.NativePath("vault-link").c_str()), 0);
-  AccessTest::WorkingFolder cwd(temp.Native());
+  TestSupport::WorkingFolder cwd(temp.Native());
   Program::s_vaultPath = temp.Path("work.vault");
 
   const std::u16string blank = u"  Enter a keyfile path, or press ESC to cancel.";

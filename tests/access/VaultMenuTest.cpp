@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
-#include "TempFolder.h"
 #include "access/RememberedVaultState.h"
 #include "platform/ScriptedConsole.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
 
-using AccessTest::TempFolder;
+using TestSupport::TempFolder;
 using Vorlane::ConsoleColor;
 namespace Key = Vorlane::ConsoleKey;
 

@@ -10,6 +10,7 @@
 #include "platform/ScriptedConsole.h"
 #include "screens/ClearVault.h"
 #include "screens/ScreenTestSupport.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -183,7 +184,7 @@ TEST_F(ClearVaultTest, EveryVisitDrawsANewCode) {
 
 TEST_F(ClearVaultTest, SavedEvenWithAutomaticSaveOff) {
   EncryptionEngine::ScopedCostsForTesting cheap(VaultTest::kCheapCosts);
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   s_vaultPath = dir.Child(u"work.vault");
   s_automaticSave = false;
   auto random = DrawsOf({815});

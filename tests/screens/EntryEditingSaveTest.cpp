@@ -5,6 +5,7 @@
 
 #include "EntryEditingTestSupport.h"
 #include "platform/FileSystem.h"
+#include "support/TempFolder.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultFile.h"
@@ -40,7 +41,7 @@ class EntryEditingSave : public Fixture {
   }
 
   EncryptionEngine::ScopedCostsForTesting cheap_{VaultTest::kCheapCosts};
-  VaultTest::ScopedTempDir dir_;
+  TestSupport::TempFolder dir_;
   std::u16string vaultPath_;
 };
 

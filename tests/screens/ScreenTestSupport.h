@@ -1,9 +1,11 @@
 #pragma once
 // Helpers for the settings, layout, clearing and credits screen tests: a
 // scripted console that lets a test look at the screen between keys, an
-// unlocked vault in memory, and a save counter in place of the real save.
+// unlocked vault in memory, a save counter in place of the real save, and
+// readers of the settings list rows.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,29 @@ inline std::vector<std::u16string> Snapshot(const Vorlane::ScriptedConsole& cons
   std::vector<std::u16string> out;
   for (int r = 0; r < rows; ++r) out.push_back(console.Row(r));
   return out;
+}
+
+// A settings item's label as its row shows it: filled to 34 columns.
+inline std::u16string Padded(std::u16string_view label) {
+  std::u16string text(label);
+  text.resize(34, u' ');
+  return text;
+}
+
+// The item row of a label as the screen last drew it, or -1.
+inline int RowOf(const Vorlane::ScriptedConsole& console, std::u16string_view label) {
+  int row = console.FindRow(u"    " + Padded(label));
+  if (row < 0) row = console.FindRow(u"  > " + Padded(label));
+  return row;
+}
+
+inline bool IsSelected(const Vorlane::ScriptedConsole& console, std::u16string_view label) {
+  return console.Row(RowOf(console, label)).starts_with(u"  > ");
+}
+
+// What the item row shows after the marker and the padded label.
+inline std::u16string Badge(const Vorlane::ScriptedConsole& console, std::u16string_view label) {
+  return console.Row(RowOf(console, label)).substr(4 + 34);
 }
 
 }  // namespace ScreenTest

@@ -9,6 +9,7 @@
 #include "platform/ScriptedConsole.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/SettingsScreen.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -18,7 +19,10 @@
 namespace {
 
 using namespace Program;
+using ScreenTest::Badge;
 using ScreenTest::HookedPlatform;
+using ScreenTest::IsSelected;
+using ScreenTest::RowOf;
 using Vorlane::ConsoleColor;
 using Vorlane::ConsoleOp;
 using Vorlane::ScriptedConsole;
@@ -28,27 +32,6 @@ const std::vector<std::u16string> kLabels = {
     u"Hide TOTP Behind Asterisks", u"Enable Keyfile", u"Remember Vault Location",
     u"Automatic Vault Save",       u"TOTP Expiration Sound", u"TOTP Screen",
     u"Import",                     u"Export",         u"Clear Vault"};
-
-std::u16string Padded(std::u16string_view label) {
-  std::u16string text(label);
-  text.resize(34, u' ');
-  return text;
-}
-
-// The item row of a label as the screen last drew it.
-int RowOf(const ScriptedConsole& console, std::u16string_view label) {
-  int row = console.FindRow(u"    " + Padded(label));
-  if (row < 0) row = console.FindRow(u"  > " + Padded(label));
-  return row;
-}
-
-bool IsSelected(const ScriptedConsole& console, std::u16string_view label) {
-  return console.Row(RowOf(console, label)).starts_with(u"  > ");
-}
-
-std::u16string Badge(const ScriptedConsole& console, std::u16string_view label) {
-  return console.Row(RowOf(console, label)).substr(4 + 34);
-}
 
 void QueueDowns(ScriptedConsole& console, int count) {
   for (int i = 0; i < count; ++i) console.QueueKey(Key::DownArrow);
@@ -233,7 +216,7 @@ TEST_F(SettingsScreenTest, TheSaveAfterASwitchStoresTheNewValue) {
 
 TEST_F(SettingsScreenTest, AutomaticSaveOffIsWrittenToTheFileAndLaterSwitchesWait) {
   EncryptionEngine::ScopedCostsForTesting cheap(VaultTest::kCheapCosts);
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   const std::u16string path = dir.Child(u"work.vault");
   ScreenTest::OpenVaultInMemory(path);
   s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
@@ -261,7 +244,7 @@ TEST_F(SettingsScreenTest, AutomaticSaveOffIsWrittenToTheFileAndLaterSwitchesWai
 }
 
 TEST_F(SettingsScreenTest, RememberVaultLocationRewritesOnlyThePerUserList) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   s_settingsDirectory = dir.Child(u"Vorlane");
   s_vaultLocationFile = Vorlane::CombinePath(s_settingsDirectory, u"vault-location.cfg");
   const std::u16string other = dir.Child(u"other.vault");
@@ -293,7 +276,7 @@ struct FailureCase {
 };
 
 TEST_F(SettingsScreenTest, AFailedSaveIsReportedAndTheScreenGoesOn) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   // A per-user folder that cannot be made: a regular file stands in its way.
   const std::u16string blocker = dir.Child(u"blocker");
   Vorlane::WriteFileAtomically(blocker, std::vector<std::uint8_t>{1});

@@ -13,7 +13,10 @@
 namespace {
 
 using namespace Program;
+using ScreenTest::Badge;
 using ScreenTest::HookedPlatform;
+using ScreenTest::IsSelected;
+using ScreenTest::RowOf;
 using Vorlane::ConsoleColor;
 using Vorlane::ConsoleOp;
 using Vorlane::ScriptedConsole;
@@ -21,26 +24,6 @@ namespace Key = Vorlane::ConsoleKey;
 
 const std::vector<std::u16string> kLabels = {u"Issuer", u"Account", u"Countdown", u"Progress Bar", u"Note"};
 bool* const kFlags[] = {&s_showIssuer, &s_showAccount, &s_showCountdown, &s_showProgressBar, &s_showNote};
-
-std::u16string Padded(std::u16string_view label) {
-  std::u16string text(label);
-  text.resize(34, u' ');
-  return text;
-}
-
-int RowOf(const ScriptedConsole& console, std::u16string_view label) {
-  int row = console.FindRow(u"    " + Padded(label));
-  if (row < 0) row = console.FindRow(u"  > " + Padded(label));
-  return row;
-}
-
-bool IsSelected(const ScriptedConsole& console, std::u16string_view label) {
-  return console.Row(RowOf(console, label)).starts_with(u"  > ");
-}
-
-std::u16string Badge(const ScriptedConsole& console, std::u16string_view label) {
-  return console.Row(RowOf(console, label)).substr(38);
-}
 
 class TotpLayoutScreenTest : public ::testing::Test {
  protected:

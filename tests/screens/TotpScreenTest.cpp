@@ -6,6 +6,7 @@
 
 #include "platform/FileSystem.h"
 #include "screens/TotpLineBuilder.h"
+#include "support/TempFolder.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
@@ -268,7 +269,7 @@ TEST_F(TotpScreenTest, RedrawPicksUpWhatAFlowChanged) {
 }
 
 TEST_F(TotpScreenTest, EAndEscLeaveAtOnceWithoutSaving) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   struct Case {
     Vorlane::KeyInfo key;
     bool result;
@@ -303,7 +304,7 @@ class TotpScreenSaveTest : public TotpScreenFixture {
     Program::s_vaultPassword = VaultTest::Chars(u"Password-1234");
   }
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
 };
 
 TEST_F(TotpScreenSaveTest, VSavesShowsTheStatusAndKeepsTheRevealedEntry) {

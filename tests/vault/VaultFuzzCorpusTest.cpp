@@ -7,10 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/Errors.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
+#include "vault/VaultFuzzBody.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
@@ -21,22 +21,7 @@ const std::filesystem::path kCorpus =
 
 // Runs one input; any exception that is not one of the program's errors escapes.
 void Replay(std::span<const std::uint8_t> input) {
-  static const std::uint8_t digest[32] = {};
-  try {
-    (void)EncryptionEngine::RequiresKeyfile(input);
-  } catch (const Vorlane::Error&) {
-  }
-  for (std::span<const std::uint8_t> keyfileHash : {std::span<const std::uint8_t>{}, std::span<const std::uint8_t>(digest)}) {
-    try {
-      (void)EncryptionEngine::ParseHeader(input, keyfileHash);
-    } catch (const Vorlane::Error&) {
-    }
-  }
-  Program::s_vaultPath = u"/fuzz/work.vault";
-  try {
-    Program::LoadVaultPlaintext(input);
-  } catch (const Vorlane::Error&) {
-  }
+  VaultFuzz::RunInput(input);
   VaultTest::ResetAppState();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/BinaryWriter.h"
 #include "vault/EncryptionEngine.h"
@@ -55,7 +56,7 @@ class VaultSaveTest : public ::testing::Test {
   }
 
   EncryptionEngine::ScopedCostsForTesting cheap_{VaultTest::kCheapCosts};
-  VaultTest::ScopedTempDir dir_;
+  TestSupport::TempFolder dir_;
   std::u16string vaultPath_;
 };
 

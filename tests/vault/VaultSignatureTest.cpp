@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/Errors.h"
+#include "support/TempFolder.h"
 #include "vault/VaultFile.h"
 #include "vault/VaultTestSupport.h"
 
@@ -14,7 +15,7 @@ using Program::HasVorlaneSignature;
 using Program::HasVorlaneSignatureSafe;
 
 TEST(VaultSignatureTest, LooksAtTheFirstFiveBytesOnly) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   struct Case {
     const char* name;
     std::string bytes;
@@ -38,14 +39,14 @@ TEST(VaultSignatureTest, LooksAtTheFirstFiveBytesOnly) {
 }
 
 TEST(VaultSignatureTest, MissingFileRaisesAndTheSafeFormSaysNo) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   EXPECT_THROW(HasVorlaneSignature(dir.Child(u"missing.vault")), Vorlane::IoError);
   EXPECT_THROW(HasVorlaneSignature(dir.Child(u"no/such/folder.vault")), Vorlane::IoError);
   EXPECT_FALSE(HasVorlaneSignatureSafe(dir.Child(u"missing.vault")));
 }
 
 TEST(VaultSignatureTest, FifosAndFoldersAreNotVaultsAndDoNotBlock) {
-  VaultTest::ScopedTempDir dir;
+  TestSupport::TempFolder dir;
   const std::string fifo = dir.Native() + "/pipe.vault";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(HasVorlaneSignature(Vorlane::Utf8ToUtf16(fifo)));

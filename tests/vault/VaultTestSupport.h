@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for any test that needs vault files or a clean application
-// state: cheap Argon2 costs, entries, contents, images and files, and a
-// temporary folder.
+// state: cheap Argon2 costs, entries, contents, images and files. The
+// temporary folder is support/TempFolder.h.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -72,28 +72,5 @@ inline void WriteVaultFile(std::u16string_view path, std::u16string_view vaultNa
   Vorlane::SecureBytes image = MakeVaultImage(contents.view(), password, keyfileHash);
   Vorlane::WriteFileAtomically(path, image.view());
 }
-
-// A fresh folder under the system's temporary folder, removed with all it holds.
-class ScopedTempDir {
- public:
-  ScopedTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScopedTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScopedTempDir(const ScopedTempDir&) = delete;
-  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-  const std::string& Native() const { return path_; }
-  std::u16string Path() const { return Vorlane::Utf8ToUtf16(path_); }
-  std::u16string Child(std::u16string_view name) const { return Vorlane::CombinePath(Path(), name); }
-
- private:
-  std::string path_;
-};
 
 }  // namespace VaultTest

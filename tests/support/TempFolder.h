@@ -1,7 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with all its
 // content at the end of the test, and an optional move of the working folder
-// into it for tests of relative paths.
+// into it for tests of relative paths. Shared by every test that needs files.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,15 +10,17 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "platform/FileSystem.h"
 #include "platform/Utf16.h"
 
-namespace AccessTest {
+namespace TestSupport {
 
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlane-access-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorlane-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     // getcwd reports the resolved folder, so relative paths must be compared against it.
     path_ = std::filesystem::canonical(pattern).string();
@@ -34,6 +36,7 @@ class TempFolder {
   std::u16string Path() const { return Vorlane::Utf8ToUtf16(path_); }
   std::u16string Path(const std::string& name) const { return Vorlane::Utf8ToUtf16(path_ + "/" + name); }
   std::string NativePath(const std::string& name) const { return path_ + "/" + name; }
+  std::u16string Child(std::u16string_view name) const { return Vorlane::CombinePath(Path(), name); }
 
   void Write(const std::string& name, const std::string& bytes) const {
     std::filesystem::create_directories(std::filesystem::path(NativePath(name)).parent_path());
@@ -72,4 +75,4 @@ class WorkingFolder {
   std::filesystem::path previous_;
 };
 
-}  // namespace AccessTest
+}  // namespace TestSupport

@@ -1,0 +1,15 @@
+#pragma once
+// The key loop that the settings list screens share: Up/Down move the
+// selection round the list, redrawing only the two rows that change;
+// Enter, Space and Right act on the selected row; Esc and Left leave.
+#include <functional>
+
+namespace Program {
+
+// Reads keys until Esc or Left. `selected` is the caller's own selection, so
+// that `activate` and the caller's redraws see where it stands. `drawItem`
+// redraws one row (index, whether it is selected) in place.
+void RunSettingsList(int itemCount, int& selected, const std::function<void(int, bool)>& drawItem,
+                     const std::function<void()>& activate);
+
+}  // namespace Program
