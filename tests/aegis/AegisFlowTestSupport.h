@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../vault/VaultTestSupport.h"
+#include "support/TempFolder.h"
 #include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
@@ -66,7 +67,7 @@ class FlowTest : public testing::Test {
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777u) : 0u;
   }
 
-  VaultTest::ScopedTempDir dir_;
+  TestSupport::TempFolder dir_;
   Vorlane::ScriptedPlatform platform_{100, 30};
   Vorlane::ScriptedConsole& console_ = platform_.console;
   EncryptionEngine::ScopedCostsForTesting cheap_{VaultTest::kCheapCosts};
