@@ -87,15 +87,24 @@ SecureBytes BuildAegisVaultContent(std::span<const TotpEntry> entries) {
   return writer.TakeBytes();
 }
 
-SecureBytes BuildPlaintextAegisExport(std::span<const std::uint8_t> databaseText) {
-  const Vorlane::JsonValue database = Vorlane::ParseJson(databaseText, Vorlane::kStrictJson);
-  BackupWriter writer;
+namespace {
+
+// Both forms open the same way: file version 1, then the header's "slots".
+void StartBackupHeader(BackupWriter& writer) {
   writer.StartObject();
   writer.Name(u"version");
   writer.Number(1);
   writer.Name(u"header");
   writer.StartObject();
   writer.Name(u"slots");
+}
+
+}  // namespace
+
+SecureBytes BuildPlaintextAegisExport(std::span<const std::uint8_t> databaseText) {
+  const Vorlane::JsonValue database = Vorlane::ParseJson(databaseText, Vorlane::kStrictJson);
+  BackupWriter writer;
+  StartBackupHeader(writer);
   writer.Null();
   writer.Name(u"params");
   writer.Null();
@@ -124,12 +133,7 @@ SecureBytes BuildEncryptedAegisExport(std::span<const std::uint8_t> databaseText
       Vorlane::AesGcm::Encrypt(masterKey.view(), databaseNonce.view(), databaseText);
 
   BackupWriter writer;
-  writer.StartObject();
-  writer.Name(u"version");
-  writer.Number(1);
-  writer.Name(u"header");
-  writer.StartObject();
-  writer.Name(u"slots");
+  StartBackupHeader(writer);
   writer.StartArray();
   writer.StartObject();
   writer.Name(u"type");
