@@ -13,7 +13,7 @@
 #include "access/RememberedVaultOffer.h"
 #include "access/RememberedVaultState.h"
 #include "access/Unlock.h"
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"
