@@ -55,6 +55,16 @@ void Redraw(TotpScreenState& state) {
   state.lastBeepSecond.reset();
 }
 
+// A row is rewritten short of the window's last column, which therefore
+// keeps whatever a wider window left there: a new width takes a full
+// redraw, or a stale digit would read as part of a code. A resize is no
+// reason to beep twice in one second.
+void RedrawForNewWidth(TotpScreenState& state) {
+  const std::optional<std::int64_t> lastBeepSecond = state.lastBeepSecond;
+  Redraw(state);
+  state.lastBeepSecond = lastBeepSecond;
+}
+
 void Repaint(TotpScreenState& state, std::int64_t second) {
   RepaintTotpRows(state.rows, second, state.revealChoice);
   SoundExpirationBeepIfDue(second, state.lastBeepSecond);
@@ -119,12 +129,9 @@ bool TotpMenu() {
   TotpScreenState state;
   Redraw(state);
   for (;;) {
+    if (SafeRowWidth() != state.drawnWidth) RedrawForNewWidth(state);
     // One reading of the clock per pass: the repaint and every code in it
     // use the same second.
-    // A row is rewritten short of the window's last column, which therefore
-    // keeps whatever a wider window left there: a new width takes a full
-    // redraw, or a stale digit would read as part of a code.
-    if (SafeRowWidth() != state.drawnWidth) Redraw(state);
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());
     if (state.lastPaintedSecond != second) Repaint(state, second);
 
