@@ -16,10 +16,6 @@ constexpr std::int32_t kBeepWhenSecondsLeft = 5;
 constexpr std::int32_t kBeepFrequencyHz = 880;
 constexpr std::int32_t kBeepDurationMs = 80;
 
-TotpLineFields CurrentLineFields() {
-  return TotpLineFields{s_showIssuer, s_showAccount, s_showCountdown, s_showProgressBar, s_showNote};
-}
-
 }  // namespace
 
 std::int32_t RemainingSeconds(std::int64_t unixSeconds, std::int32_t periodSeconds) {

@@ -26,9 +26,7 @@ void UnloadVault() noexcept {
   ClearEntriesSecurely();
   s_vaultName.clear();
   s_vaultPath.clear();
-  s_hideCodes = false;
-  s_expirationSound = false;
-  s_automaticSave = true;
+  SetVaultSettings({});
   s_keyfileEnabled = false;
   ClearActiveKeyfileHash();
 }
