@@ -26,6 +26,7 @@ void UnloadVault() noexcept {
   ClearEntriesSecurely();
   s_vaultName.clear();
   s_vaultPath.clear();
+  s_vaultFileStamp.reset();
   SetVaultSettings({});
   s_keyfileEnabled = false;
   ClearActiveKeyfileHash();
