@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/SafeConsole.h"
 #include "console/StatusScreens.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
@@ -29,6 +30,7 @@ constexpr std::int32_t kSavedStatusMs = 500;
 // is nullopt rather than a magic number, so no real second is mistaken for it.
 struct TotpScreenState {
   std::vector<std::int32_t> rows;
+  std::int32_t drawnWidth = 0;
   std::optional<std::int32_t> revealChoice;
   std::optional<std::int64_t> lastPaintedSecond;
   std::optional<std::int64_t> lastBeepSecond;
@@ -49,6 +51,7 @@ bool IsLetterKey(const Vorlane::KeyInfo& key, char16_t upperCaseLetter) {
 // the painted rows (the screen was cleared), so the first pass after it
 // paints the rows around the window and may beep again.
 void Redraw(TotpScreenState& state) {
+  state.drawnWidth = SafeRowWidth();
   state.rows = DrawTotpScreen();
   state.lastPaintedSecond.reset();
   state.lastBeepSecond.reset();
@@ -122,6 +125,10 @@ bool TotpMenu() {
   for (;;) {
     // One reading of the clock per pass: the repaint and every code in it
     // use the same second.
+    // A row is rewritten short of the window's last column, which therefore
+    // keeps whatever a wider window left there: a new width takes a full
+    // redraw, or a stale digit would read as part of a code.
+    if (SafeRowWidth() != state.drawnWidth) Redraw(state);
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());
     // A scrolled or resized window is painted at once, not at the next second.
     const PaintedRows band = RowsAroundWindow();
