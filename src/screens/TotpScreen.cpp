@@ -123,12 +123,12 @@ bool TotpMenu() {
   TotpScreenState state;
   Redraw(state);
   for (;;) {
-    // One reading of the clock per pass: the repaint and every code in it
-    // use the same second.
     // A row is rewritten short of the window's last column, which therefore
     // keeps whatever a wider window left there: a new width takes a full
     // redraw, or a stale digit would read as part of a code.
     if (SafeRowWidth() != state.drawnWidth) Redraw(state);
+    // One reading of the clock per pass: the repaint and every code in it
+    // use the same second.
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());
     // A scrolled or resized window is painted at once, not at the next second.
     const PaintedRows band = RowsAroundWindow();
