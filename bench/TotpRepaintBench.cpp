@@ -1,10 +1,13 @@
 // One repaint pass of the TOTP screen (each row's code, text and row write
 // into the screen model) against a bare loop that only computes the same
-// codes from prepared HMAC keys. With every row visible (a window as tall as
-// the list, so rows past buffer row 32767 are written too) the pass may cost
-// at most 1.5 times the bare codes at 1000 and 100000 entries: see
-// RepaintOverPreparedCodes' ratio counter. TotpRepaintPass shows the pass the
-// screen really makes: a 25-row window over a list of 20 to 100000 entries.
+// number of codes from prepared HMAC keys. With every row visible (a window
+// as tall as the list, so rows past buffer row 32767 are written too) the
+// pass may cost at most 1.5 times the bare codes at 1000 and 100000 entries:
+// see RepaintOverPreparedCodes' ratio counter. Its second argument is the
+// clock's step per pass: 1 second as on the screen, where a key makes a new
+// code once a period, or 30 seconds, where every pass makes every code anew.
+// TotpRepaintPass shows the pass the screen really makes: a 25-row window
+// over a list of 20 to 100000 entries.
 //
 // IdleScreenTerminalBytes measures what the terminal renderer sends per
 // second for an idle screen of 20 entries: one repaint per second and 19
@@ -64,7 +67,8 @@ struct Screen {
 };
 
 // The codes alone, each from its entry's key prepared once: what a pass
-// cannot do without.
+// cannot do without. Each call moves on by a whole period, so that every
+// code is made anew rather than taken from the key's last one.
 struct PreparedCodes {
   PreparedCodes() {
     for (const TotpEntry& entry : Program::s_entries)
@@ -72,7 +76,7 @@ struct PreparedCodes {
     codes.resize(keys.size());
   }
   void Make(std::int64_t second) {
-    for (std::size_t i = 0; i < keys.size(); ++i) codes[i] = keys[i]->Code(second, 6, 30);
+    for (std::size_t i = 0; i < keys.size(); ++i) codes[i] = keys[i]->Code(second * 30, 6, 30);
     benchmark::DoNotOptimize(codes.data());
   }
   std::vector<std::unique_ptr<Totp::PreparedKey>> keys;
@@ -104,7 +108,7 @@ void RepaintOverPreparedCodes(benchmark::State& state) {
   std::chrono::nanoseconds codes{0};
   bool repaintFirst = true;
   for (auto _ : state) {
-    ++second;
+    second += state.range(1);
     for (int half = 0; half < 2; ++half) {
       const auto start = ThreadCpuTime();
       if ((half == 0) == repaintFirst) {
@@ -121,7 +125,9 @@ void RepaintOverPreparedCodes(benchmark::State& state) {
   state.counters["repaint_us"] = static_cast<double>(repaint.count()) / 1e3 / static_cast<double>(state.iterations());
   state.counters["codes_us"] = static_cast<double>(codes.count()) / 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(RepaintOverPreparedCodes)->Arg(1000)->Arg(100000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintOverPreparedCodes)
+    ->ArgsProduct({{1000, 100000}, {1, 30}})
+    ->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 // Bytes the terminal receives per second for an idle screen of 20 entries:
 // one repaint each second, then the polling passes' flushes, which must send

@@ -75,6 +75,8 @@ PreparedKey::PreparedKey(std::span<const std::uint8_t> secret, TotpAlgorithm alg
 PreparedKey::~PreparedKey() { Wipe(); }
 
 void PreparedKey::Wipe() noexcept {
+  Vorlane::Cleanse(lastCode_.data(), lastCode_.size() * sizeof(char16_t));
+  lastDigits_ = 0;
   EVP_MD_CTX_free(inner_);
   EVP_MD_CTX_free(outer_);
   inner_ = nullptr;
@@ -87,6 +89,7 @@ std::u16string PreparedKey::Code(std::int64_t unixSeconds, std::int32_t digits, 
   if (Wiped()) Fail();
 
   const std::int64_t counter = unixSeconds / periodSeconds;  // truncates toward zero
+  if (digits == lastDigits_ && counter == lastCounter_) return lastCode_;
   std::array<std::uint8_t, 8> message{};
   for (int i = 7; i >= 0; --i)
     message[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(counter) >> (8 * (7 - i)));
@@ -112,6 +115,12 @@ std::u16string PreparedKey::Code(std::int64_t unixSeconds, std::int32_t digits, 
     code[i - 1] = static_cast<char16_t>(u'0' + value % 10);
     value /= 10;
   }
+  // Sized once and overwritten in place, so no copy of an old code is left
+  // behind in freed memory.
+  lastCode_.reserve(10);
+  lastCode_ = code;
+  lastCounter_ = counter;
+  lastDigits_ = digits;
   return code;
 }
 

@@ -23,17 +23,22 @@ class PreparedKey {
   PreparedKey& operator=(const PreparedKey&) = delete;
 
   // The code at `unixSeconds`, equal to Generate's over the same secret;
-  // refuses digits outside 6..10 and a period below 1 as Generate does.
+  // refuses digits outside 6..10 and a period below 1 as Generate does. The
+  // last code is kept with its counter and made again only when they change:
+  // the screen asks every second, and a code changes once a period.
   std::u16string Code(std::int64_t unixSeconds, std::int32_t digits, std::int32_t periodSeconds) const;
 
-  // Frees both digest states now; OpenSSL zeroes a digest state as it frees
-  // it. A wiped key makes no more codes.
+  // Frees both digest states now (OpenSSL zeroes a digest state as it frees
+  // it) and zeroes the kept code. A wiped key makes no more codes.
   void Wipe() noexcept;
   bool Wiped() const noexcept { return inner_ == nullptr; }
 
  private:
   EVP_MD_CTX* inner_ = nullptr;
   EVP_MD_CTX* outer_ = nullptr;
+  mutable std::int64_t lastCounter_ = 0;
+  mutable std::int32_t lastDigits_ = 0;  // 0: no code kept
+  mutable std::u16string lastCode_;
 };
 
 }  // namespace Totp
