@@ -58,6 +58,16 @@ void Redraw(TotpScreenState& state) {
   state.paintedRows.reset();
 }
 
+// A row is rewritten short of the window's last column, which therefore
+// keeps whatever a wider window left there: a new width takes a full
+// redraw, or a stale digit would read as part of a code. A resize is no
+// reason to beep twice in one second.
+void RedrawForNewWidth(TotpScreenState& state) {
+  const std::optional<std::int64_t> lastBeepSecond = state.lastBeepSecond;
+  Redraw(state);
+  state.lastBeepSecond = lastBeepSecond;
+}
+
 void Repaint(TotpScreenState& state, std::int64_t second, PaintedRows band) {
   RepaintTotpRows(state.rows, second, state.revealChoice, band, state.paintedRows);
   state.paintedRows = band;
@@ -123,10 +133,7 @@ bool TotpMenu() {
   TotpScreenState state;
   Redraw(state);
   for (;;) {
-    // A row is rewritten short of the window's last column, which therefore
-    // keeps whatever a wider window left there: a new width takes a full
-    // redraw, or a stale digit would read as part of a code.
-    if (SafeRowWidth() != state.drawnWidth) Redraw(state);
+    if (SafeRowWidth() != state.drawnWidth) RedrawForNewWidth(state);
     // One reading of the clock per pass: the repaint and every code in it
     // use the same second.
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());

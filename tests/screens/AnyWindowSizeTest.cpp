@@ -15,6 +15,7 @@
 #include "access/KeyfileProtection.h"
 #include "access/LoadVault.h"
 #include "access/MasterPassword.h"
+#include "access/RememberedVaultOffer.h"
 #include "access/Unlock.h"
 #include "access/VaultMenu.h"
 #include "aegis/ImportExportMenus.h"
@@ -110,6 +111,12 @@ class AnyWindowSizeTest : public AccessTest::TempFolderFlowTest {
            const auto no = [] { return false; };
            Program::ScopedVaultMenuFlows flows(Program::VaultMenuFlows{no, no, no, no, no});
            Program::VaultSelectorLoop();
+         }},
+        {"remembered vaults offered", [](ScriptedConsole& c) { c.QueueKeys(kLong + u"\r"); },
+         [this] {
+           folder.Write("vaults/a.vault", std::string("VRLN\x03", 5) + std::string(80, '\x11'));
+           folder.Write("settings/vault-location.cfg", folder.NativePath("vaults/a.vault") + "\r\n");
+           (void)Program::TryResolveRememberedVault();
          }},
         {"create vault, mismatched confirmation",
          [this](ScriptedConsole& c) {

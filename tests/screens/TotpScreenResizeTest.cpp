@@ -71,4 +71,19 @@ TEST_F(TotpScreenResizeTest, HidingAfterNarrowingLeavesNoDigitOfTheRevealedCode)
   EXPECT_EQ(local.console.FullRow(row), ShownLine(s_entries[0], u"********", 1111111109, 40));
 }
 
+// The redraw a new width takes is the window's doing, not the user's: the
+// expiration beep still sounds at most once in the second.
+TEST_F(TotpScreenResizeTest, ANewWidthRedrawsWithoutASecondBeepInTheSameSecond) {
+  s_entries = {Entry(u"A", 5)};
+  Program::s_expirationSound = true;
+  platform.clock.SetNow(At(1700000000));  // 5 seconds left: the beep is due
+  console.QueueResizeAt(At(1700000000, 300), 60, 25);
+  console.QueueKeyAt(At(1700000000, 600), Vorlane::KeyForCharacter(0x1B));
+
+  EXPECT_FALSE(Program::TotpMenu());
+
+  EXPECT_EQ(console.CallCount(Vorlane::ConsoleOp::Clear), 2) << "the new width was drawn afresh";
+  EXPECT_EQ(console.Beeps().size(), 1u);
+}
+
 }  // namespace
