@@ -12,15 +12,10 @@ namespace Program {
 
 inline constexpr std::int32_t kCurrentVaultSchema = 8;
 
-// The limits a reader enforces, and so the limits a save keeps to.
+// The limits a reader enforces, and so the limits a save keeps to; the
+// limits of one entry sit beside TotpEntry.
 inline constexpr std::size_t kMaxVaultNameLength = 100;  // UTF-16 units
 inline constexpr std::uint32_t kMaxVaultEntries = 100000;
-inline constexpr std::int32_t kMaxSecretLength = 1024;
-inline constexpr std::int32_t kMinDigits = 6;
-inline constexpr std::int32_t kMaxDigits = 10;
-inline constexpr std::int32_t kMinPeriodSeconds = 5;
-inline constexpr std::int32_t kMaxPeriodSeconds = 300;
-inline constexpr std::int32_t kMaxAlgorithm = 2;
 
 // The TOTP-line flags as stored: bit 0 issuer, 1 account, 2 countdown,
 // 3 progress bar, 4 note.
