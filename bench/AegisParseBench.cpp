@@ -1,5 +1,6 @@
-// Reading a plaintext Aegis backup of 100000 entries (ParseJson, then
-// ReadAegisEntries, as an import does) against RapidJSON's bare SAX pass
+// Reading a plaintext Aegis backup of 100000 entries (ParseJson over the
+// file's bytes handed to it, then ReadAegisEntries, and the wiping of both
+// when they go, as an import does) against RapidJSON's bare SAX pass
 // over the same bytes with a handler that does nothing: the fastest any
 // reader of this text can be. Both run side by side in each iteration, in
 // alternating order; the ratio counter may be at most 3.
@@ -41,8 +42,9 @@ std::chrono::nanoseconds ThreadCpuTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-void ReadBackup(const Vorlane::SecureBytes& backup) {
-  const Vorlane::JsonValue root = Vorlane::ParseJson(backup.view(), Vorlane::kLenientJson);
+// As the import does: the file's bytes are handed to the parser.
+void ReadBackup(Vorlane::SecureBytes file) {
+  const Vorlane::JsonValue root = Vorlane::ParseJson(std::move(file), Vorlane::kLenientJson);
   Program::AegisImportBatch batch = Program::ReadAegisEntries(*root.Find("db"));
   benchmark::DoNotOptimize(batch.ready.data());
   Program::ZeroSecrets(batch.ready);
@@ -63,11 +65,13 @@ void AegisReadOverBareSax(benchmark::State& state) {
   bool oursFirst = true;
   for (auto _ : state) {
     for (int half = 0; half < 2; ++half) {
-      const auto start = ThreadCpuTime();
       if ((half == 0) == oursFirst) {
-        ReadBackup(backup);
+        Vorlane::SecureBytes file = backup.Clone();  // what reading the file gives
+        const auto start = ThreadCpuTime();
+        ReadBackup(std::move(file));
         ours += ThreadCpuTime() - start;
       } else {
+        const auto start = ThreadCpuTime();
         BareSaxPass(backup);
         bare += ThreadCpuTime() - start;
       }

@@ -20,7 +20,7 @@ namespace Vorlane {
 // holds its tree, both zeroed before their memory goes back.
 class JsonDocument : public std::enable_shared_from_this<JsonDocument> {
  public:
-  explicit JsonDocument(std::span<const std::uint8_t> source) : source_(source) {}
+  explicit JsonDocument(SecureBytes&& source) noexcept : source_(std::move(source)) {}
 
   const SecureBytes& Source() const noexcept { return source_; }
 
@@ -356,11 +356,16 @@ rapidjson::ParseResult Run(rapidjson::MemoryStream& stream, JsonTreeBuilder& bui
 }  // namespace
 
 JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions options) {
+  return ParseJson(SecureBytes(utf8), options);
+}
+
+JsonValue ParseJson(SecureBytes&& bytes, JsonReaderOptions options) {
   // Offsets into the source are 32-bit.
-  if (utf8.size() >= std::numeric_limits<std::uint32_t>::max())
+  if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
     throw JsonError(u"The document is too large to read.");
-  auto document = std::make_shared<JsonDocument>(utf8);
+  auto document = std::make_shared<JsonDocument>(std::move(bytes));
   const SecureBytes& source = document->Source();
+  const std::span<const std::uint8_t> utf8 = source.view();
   std::size_t origin = 0;
   if (utf8.size() >= 3 && utf8[0] == 0xEF && utf8[1] == 0xBB && utf8[2] == 0xBF) origin = 3;
   const auto* text = reinterpret_cast<const char*>(source.data()) + origin;

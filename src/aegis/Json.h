@@ -158,5 +158,8 @@ inline constexpr int kMaxJsonDepth = 64;
 // or more.
 JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions options);
 JsonValue ParseJson(std::string_view utf8, JsonReaderOptions options);
+// The same over bytes the tree takes over as its private copy, for a caller
+// that needs them no more: a large backup is not copied once more.
+JsonValue ParseJson(SecureBytes&& utf8, JsonReaderOptions options);
 
 }  // namespace Vorlane
