@@ -89,8 +89,7 @@ void SaveByHand() {
   try {
     SaveVault();
   } catch (const std::exception& e) {
-    ShowError(Vorlane::ErrorMessage(e));
-    WaitForBack();
+    ShowErrorAndWait(Vorlane::ErrorMessage(e));
     return;
   }
   ShowStatus(u"Vault saved.", Vorlane::ConsoleColor::Green, kSavedStatusMs);
