@@ -12,9 +12,10 @@
 #include <string>
 
 #include "../vault/VaultTestSupport.h"
-#include "support/TempFolder.h"
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
 #include "platform/Utf16.h"
+#include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "TotpScreenTestSupport.h"
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "screens/TotpLineBuilder.h"
 #include "support/TempFolder.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
-#include "TotpScreenTestSupport.h"
 
 namespace {
 
