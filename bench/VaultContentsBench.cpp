@@ -6,6 +6,7 @@
 // costs, alternating the two, and report the difference as "extra_s"
 // (target: at most 0.1 s each).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,6 +93,9 @@ void BM_OpenWithoutDerivation(benchmark::State& state) {
     OpenWithoutDerivation(sealed);
     state.PauseTiming();
     Program::ClearEntriesSecurely();
+    // The freed entries are merged now, not by the next open's first
+    // large allocation: an open at start-up finds no such heap.
+    malloc_trim(0);
     state.ResumeTiming();
   }
   Program::UnloadVault();
