@@ -26,6 +26,7 @@ void UnloadVault() noexcept {
   ClearEntriesSecurely();
   s_vaultName.clear();
   s_vaultPath.clear();
+  s_vaultFileStamp.reset();
   s_hideCodes = false;
   s_expirationSound = false;
   s_automaticSave = true;
