@@ -56,7 +56,8 @@ extern bool s_rememberVaultLocation;
 void UnloadVault() noexcept;
 
 // Zeroes every entry's secret in place (seen through every record sharing
-// it) and empties s_entries.
+// it), frees their prepared HMAC keys (zeroed as they go) and empties
+// s_entries.
 void ClearEntriesSecurely() noexcept;
 
 // Zeroes and drops the keyfile digest, if one is held.

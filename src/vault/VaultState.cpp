@@ -7,8 +7,10 @@
 namespace Program {
 
 void ClearEntriesSecurely() noexcept {
-  for (const TotpEntry& entry : s_entries)
+  for (const TotpEntry& entry : s_entries) {
     if (entry.SecretBytes() && !entry.SecretBytes()->empty()) entry.SecretBytes()->ZeroInPlace();
+    entry.WipePreparedKey();
+  }
   s_entries.clear();
 }
 
