@@ -12,6 +12,7 @@
 #include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
@@ -19,6 +20,8 @@
 #include "vault/VaultFile.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace KeyfileTest;
 using TestSupport::TempFolder;
@@ -49,7 +52,7 @@ class KeyfileProtectionTest : public ::testing::Test {
     Program::s_vaultPassword = VaultTest::Chars(kPassword);
     // Not saved yet: the switch's save must carry it along.
     Program::s_automaticSave = false;
-    Program::s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
+    Program::s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
   }
   void TearDown() override { VaultTest::ResetAppState(); }
 

@@ -11,12 +11,15 @@
 
 #include "AccessFlowSupport.h"
 #include "kit/ScriptedConsole.h"
+#include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using AccessTest::StateSnapshot;
 using TestSupport::TempFolder;
@@ -48,8 +51,8 @@ struct Vaults {
   Vaults() {
     temp.Write("abc.key", "abc");
     temp.Write("empty.key", "");
-    const std::vector<TotpEntry> entries{VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}),
-                                         VaultTest::MakeEntry(u"Bank", {9, 8, 7})};
+    const std::vector<TotpEntry> entries{TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build(),
+                                         TestEntry(u"Bank").Secret({9, 8, 7}).Build()};
     VaultTest::WriteVaultFile(plain, u"Plain Vault", entries, u"right");
     VaultTest::WriteVaultFile(keyfiled, u"Keyfile Vault", entries, u"right", kAbcDigest);
     Vorlane::SecureBytes contents = VaultTest::MakeContents(u"Future", entries);

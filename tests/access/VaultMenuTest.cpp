@@ -14,11 +14,14 @@
 #include "access/RememberedVaultState.h"
 #include "access/Unlock.h"
 #include "kit/ScriptedConsole.h"
+#include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using TestSupport::TempFolder;
 using Vorlane::ConsoleColor;
@@ -212,7 +215,7 @@ TEST_F(VaultMenuTest, MainCleansUpOnEveryWayOut) {
 // TOTP screen was left with Esc.
 TEST_F(VaultMenuTest, RememberedVaultIsOfferedOncePerRun) {
   const std::u16string vault = temp.Path("work.vault");
-  VaultTest::WriteVaultFile(vault, u"Work", {VaultTest::MakeEntry(u"Mail", {1, 2, 3})}, u"pw");
+  VaultTest::WriteVaultFile(vault, u"Work", {TestEntry(u"Mail").Build()}, u"pw");
   Program::WriteRememberedVaultPaths({vault});
   Program::s_rememberVaultLocation = false;
 

@@ -11,19 +11,38 @@
 #include "aegis/AegisBackupOpener.h"
 #include "aegis/JsonFieldReaders.h"
 #include "platform/Errors.h"
+#include "support/EntryBuilder.h"
 #include "totp/Base32.h"
 
 using AegisTest::AsString;
 
 namespace {
 
+using TestSupport::TestEntry;
+
 std::vector<TotpEntry> SampleEntries() {
   std::vector<TotpEntry> entries;
-  entries.push_back(AegisTest::MakeEntry(u"GitHub", u"GitHub", u"octo@example.com", "12345678901234567890", 6, 30,
-                                         TotpAlgorithm::Sha1, u"work"));
-  entries.push_back(AegisTest::MakeEntry(u"Caf\u00e9 \"Z\"", u"", u"", std::string("\x00\xff\x10", 3), 8, 60,
-                                         TotpAlgorithm::Sha256, u"line1\nline2\t<&>'+`\\"));
-  entries.push_back(AegisTest::MakeEntry(u"Emoji", u"\U0001F511 Keys", u"me", "k", 10, 300, TotpAlgorithm::Sha512));
+  entries.push_back(TestEntry(u"GitHub")
+                        .Issuer(u"GitHub")
+                        .Account(u"octo@example.com")
+                        .SecretFromText("12345678901234567890")
+                        .Notes(u"work")
+                        .Build());
+  entries.push_back(TestEntry(u"Caf\u00e9 \"Z\"")
+                        .SecretFromText(std::string("\x00\xff\x10", 3))
+                        .Digits(8)
+                        .Period(60)
+                        .Algorithm(TotpAlgorithm::Sha256)
+                        .Notes(u"line1\nline2\t<&>'+`\\")
+                        .Build());
+  entries.push_back(TestEntry(u"Emoji")
+                        .Issuer(u"\U0001F511 Keys")
+                        .Account(u"me")
+                        .SecretFromText("k")
+                        .Digits(10)
+                        .Period(300)
+                        .Algorithm(TotpAlgorithm::Sha512)
+                        .Build());
   return entries;
 }
 

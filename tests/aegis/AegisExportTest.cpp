@@ -13,13 +13,16 @@
 
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
-#include "support/PromptHook.h"
 #include "aegis/AegisImport.h"
 #include "platform/FileSystem.h"
+#include "support/EntryBuilder.h"
+#include "support/PromptHook.h"
 #include "totp/Base32.h"
 #include "vault/AppState.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using Vorlane::ConsoleColor;
 using Vorlane::ConsoleKey::Enter;
@@ -78,8 +81,15 @@ TEST_F(AegisExportTest, EmptyVaultOnlySaysSo) {
 // The whole plaintext file, written out by hand from the backup layout.
 TEST_F(AegisExportTest, PlaintextGoesToTheDefaultNameInTheWorkingFolder) {
   AegisTest::CountingRandom random;
-  Program::s_entries = {AegisTest::MakeEntry(u"GitHub", u"Git&Hub", u"octo", "12345678901234567890", 8, 60,
-                                             TotpAlgorithm::Sha256, u"a\"b")};
+  Program::s_entries = {TestEntry(u"GitHub")
+                            .Issuer(u"Git&Hub")
+                            .Account(u"octo")
+                            .SecretFromText("12345678901234567890")
+                            .Digits(8)
+                            .Period(60)
+                            .Algorithm(TotpAlgorithm::Sha256)
+                            .Notes(u"a\"b")
+                            .Build()};
   Press(Enter);
   const auto start = platform_.clock.UtcNow();
   RunExport(false);
@@ -128,10 +138,15 @@ TEST_F(AegisExportTest, PlaintextGoesToTheDefaultNameInTheWorkingFolder) {
 
 TEST_F(AegisExportTest, PlaintextExportOpensInPythonsJsonReader) {
   if (!HavePython("json")) GTEST_SKIP() << "no /usr/bin/python3";
-  Program::s_entries = {
-      AegisTest::MakeEntry(u"Caf\u00e9", u"\U0001F511 <Keys> & 'co' +`", u"", std::string("\x00\xff", 2), 10, 300,
-                           TotpAlgorithm::Sha512, u"line1\nline2\t\"q\" \\ end"),
-      AegisTest::MakeEntry(u"Plain", u"", u"me@example.com", "k")};
+  Program::s_entries = {TestEntry(u"Caf\u00e9")
+                            .Issuer(u"\U0001F511 <Keys> & 'co' +`")
+                            .SecretFromText(std::string("\x00\xff", 2))
+                            .Digits(10)
+                            .Period(300)
+                            .Algorithm(TotpAlgorithm::Sha512)
+                            .Notes(u"line1\nline2\t\"q\" \\ end")
+                            .Build(),
+                        TestEntry(u"Plain").Account(u"me@example.com").SecretFromText("k").Build()};
   Type(u"out/plain.json");
   RunExport(false);
   const std::string path = Native("out/plain.json");
@@ -160,8 +175,13 @@ TEST_F(AegisExportTest, PlaintextExportOpensInPythonsJsonReader) {
 // payload are checked by opening it with an independent implementation.
 TEST_F(AegisExportTest, EncryptedExportHasTheBackupLayoutAndOpensIndependently) {
   AegisTest::CountingRandom random;
-  Program::s_entries = {AegisTest::MakeEntry(u"Name", u"Issuer", u"", "12345678901234567890", 7, 20,
-                                             TotpAlgorithm::Sha1, u"n")};
+  Program::s_entries = {TestEntry(u"Name")
+                            .Issuer(u"Issuer")
+                            .SecretFromText("12345678901234567890")
+                            .Digits(7)
+                            .Period(20)
+                            .Notes(u"n")
+                            .Build()};
   Press(Enter);      // the default name
   Type(u"p\u00e4ss");  // password
   Type(u"p\u00e4ss");  // confirmation
@@ -212,7 +232,7 @@ TEST_F(AegisExportTest, EncryptedExportHasTheBackupLayoutAndOpensIndependently) 
 }
 
 TEST_F(AegisExportTest, FilePopupShowsTheFormsTexts) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   const struct {
     bool encrypted;
     std::u16string title, subtitle, label;
@@ -241,7 +261,7 @@ TEST_F(AegisExportTest, FilePopupShowsTheFormsTexts) {
 }
 
 TEST_F(AegisExportTest, RelativeTargetCreatesMissingFolders) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   Type(u"  \"new/deeper/x.json\"  ");
   RunExport(false);
   EXPECT_TRUE(Vorlane::FileExists(Full("new/deeper/x.json")));
@@ -249,7 +269,7 @@ TEST_F(AegisExportTest, RelativeTargetCreatesMissingFolders) {
 }
 
 TEST_F(AegisExportTest, AnswerOfOnlyQuotesWritesBesideTheProgram) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   Program::s_vaultName = u"vorlane-export-test-" + Vorlane::ToU16(::getpid()) + u".vault";
   const std::u16string expected =
       Vorlane::CombinePath(Vorlane::ProgramDirectory(), Program::DefaultAegisExportName(Program::s_vaultName, false));
@@ -262,7 +282,7 @@ TEST_F(AegisExportTest, AnswerOfOnlyQuotesWritesBesideTheProgram) {
 }
 
 TEST_F(AegisExportTest, ExistingTargetIsReplacedOnlyWhenConfirmed) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   const std::string path = WriteFile("test-aegis-encrypted.json", "keep me");
   // Cancel, and Esc, at the overwrite question: untouched, no password asked.
   Press(Enter);
@@ -286,7 +306,7 @@ TEST_F(AegisExportTest, ExistingTargetIsReplacedOnlyWhenConfirmed) {
 }
 
 TEST_F(AegisExportTest, PasswordMustBeGivenAndConfirmedOnce) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   const struct {
     std::vector<std::u16string> passwords;  // typed in order; "\x1b" is Esc
     std::u16string message;                 // empty: none shown
@@ -324,7 +344,7 @@ TEST_F(AegisExportTest, PasswordMustBeGivenAndConfirmedOnce) {
 // A folder at the target gets no overwrite question; the rename fails, and
 // the ".tmp" holding every secret does not stay behind.
 TEST_F(AegisExportTest, FolderAtTheTargetFailsWithoutLeavingTheTempFile) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   ASSERT_EQ(::mkdir(Native("taken").c_str(), 0700), 0);
   Type(u"taken");
   Press(Enter);
@@ -338,7 +358,7 @@ TEST_F(AegisExportTest, FolderAtTheTargetFailsWithoutLeavingTheTempFile) {
 
 // A symbolic link planted at the ".tmp" name is never written through.
 TEST_F(AegisExportTest, SymlinkAtTheTempNameIsNotFollowed) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   const std::string victim = WriteFile("victim.txt", "untouched");
   ASSERT_EQ(::symlink(victim.c_str(), Native("out.json.tmp").c_str()), 0);
   Type(u"out.json");
@@ -350,7 +370,7 @@ TEST_F(AegisExportTest, SymlinkAtTheTempNameIsNotFollowed) {
 }
 
 TEST_F(AegisExportTest, RelativeTargetWithoutAWorkingFolderIsAnInvalidOutputPath) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   const std::string gone = Native("gone");
   ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
   ASSERT_EQ(::chdir(gone.c_str()), 0);
@@ -370,15 +390,33 @@ TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
     TotpEntry entry;
     std::u16string name, issuer, account;  // after the round trip
   } cases[] = {
-      {AegisTest::MakeEntry(u"GitHub", u"GitHub Inc", u"octo", "abc", 6, 30, TotpAlgorithm::Sha1, u"work"),
+      {TestEntry(u"GitHub").Issuer(u"GitHub Inc").Account(u"octo").SecretFromText("abc").Notes(u"work").Build(),
        u"GitHub Inc", u"GitHub Inc", u"octo"},
-      {AegisTest::MakeEntry(u"Personal", u"", u"me@x", longSecret, 10, 300, TotpAlgorithm::Sha512,
-                            u"caf\u00e9\n\"q\"\t<&>"),
+      {TestEntry(u"Personal")
+           .Account(u"me@x")
+           .SecretFromText(longSecret)
+           .Digits(10)
+           .Period(300)
+           .Algorithm(TotpAlgorithm::Sha512)
+           .Notes(u"caf\u00e9\n\"q\"\t<&>")
+           .Build(),
        u"me@x", u"", u"me@x"},
-      {AegisTest::MakeEntry(u"Solo", u"", u"", std::string("\x00", 1), 7, 5, TotpAlgorithm::Sha256), u"Solo", u"",
-       u"Solo"},
-      {AegisTest::MakeEntry(u"Bank", u"Bank \U0001F3E6", u" ", "zz", 8, 60, TotpAlgorithm::Sha256), u"Bank \U0001F3E6",
-       u"Bank \U0001F3E6", u"Bank"},
+      {TestEntry(u"Solo")
+           .SecretFromText(std::string("\x00", 1))
+           .Digits(7)
+           .Period(5)
+           .Algorithm(TotpAlgorithm::Sha256)
+           .Build(),
+       u"Solo", u"", u"Solo"},
+      {TestEntry(u"Bank")
+           .Issuer(u"Bank \U0001F3E6")
+           .Account(u" ")
+           .SecretFromText("zz")
+           .Digits(8)
+           .Period(60)
+           .Algorithm(TotpAlgorithm::Sha256)
+           .Build(),
+       u"Bank \U0001F3E6", u"Bank \U0001F3E6", u"Bank"},
   };
   for (bool encrypted : {false, true}) {
     SCOPED_TRACE(encrypted ? "encrypted" : "plaintext");
@@ -426,7 +464,7 @@ std::string LinkTarget(const std::string& path) {
 // A link at the target name, whatever it points to, is something there: the
 // overwrite question comes, and after Cancel the link is as it was.
 TEST_F(AegisExportTest, LinkAtTheTargetIsAskedAboutAndKeptOnCancel) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   ASSERT_EQ(::mkdir(Native("folder").c_str(), 0700), 0);
   ASSERT_EQ(::symlink(Native("folder").c_str(), Native("to-folder.json").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere.json", Native("dangling.json").c_str()), 0);
@@ -450,7 +488,7 @@ TEST_F(AegisExportTest, LinkAtTheTargetIsAskedAboutAndKeptOnCancel) {
 // export replaces nothing unasked. The overwrite question comes then;
 // Cancel keeps the file, Overwrite replaces it.
 TEST_F(AegisExportTest, FileThatAppearsWhileThePasswordIsTypedIsReplacedOnlyWhenConfirmed) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   for (bool overwrite : {false, true}) {
     SCOPED_TRACE(overwrite ? "overwrite" : "cancel");
     std::filesystem::remove(Native("late.json"));

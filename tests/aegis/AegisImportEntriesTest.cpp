@@ -8,9 +8,12 @@
 #include "AegisTestSupport.h"
 #include "platform/Errors.h"
 #include "platform/Utf16.h"
+#include "support/EntryBuilder.h"
 #include "totp/Base32.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using Program::AegisBackupForm;
 using Vorlane::JsonValue;
@@ -175,8 +178,8 @@ TEST(AegisImportEntriesTest, CountsMixedElementsInOrder) {
 }
 
 TEST(AegisImportEntriesTest, ZeroSecretsZeroesInPlace) {
-  const std::vector<TotpEntry> entries{AegisTest::MakeEntry(u"a", u"", u"", "abc"),
-                                       AegisTest::MakeEntry(u"b", u"", u"", "de")};
+  const std::vector<TotpEntry> entries{TestEntry(u"a").SecretFromText("abc").Build(),
+                                       TestEntry(u"b").SecretFromText("de").Build()};
   const SecretBuffer shared = entries[0].SecretBytes();
   Program::ZeroSecrets(entries);
   EXPECT_EQ(shared->size(), 3u);

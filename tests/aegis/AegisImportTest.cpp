@@ -11,6 +11,7 @@
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
 #include "platform/FileSystem.h"
+#include "support/EntryBuilder.h"
 #include "totp/Base32.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
@@ -18,6 +19,8 @@
 #include "vault/VaultContents.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using Vorlane::ConsoleColor;
 using Vorlane::ConsoleKey::Enter;
@@ -84,7 +87,7 @@ void ExpectFixtureEntries(std::size_t first) {
 }
 
 TEST_F(AegisImportTest, RealPlaintextBackupImportsItsThreeTotpEntries) {
-  Program::s_entries.push_back(AegisTest::MakeEntry(u"Mine", u"", u"", "mine"));
+  Program::s_entries.push_back(TestEntry(u"Mine").SecretFromText("mine").Build());
   Type(AegisTest::FixturePath("aegis_plain.json"));
   console_.QueueKeys(u"y");
   const auto start = platform_.clock.UtcNow();
@@ -121,7 +124,7 @@ TEST_F(AegisImportTest, RealEncryptedBackupImportsWithItsPasswordAndSaves) {
 
 TEST_F(AegisImportTest, SummaryCountsAndAnyKeyButYDeclines) {
   for (int key : {Vorlane::ConsoleKey::A + ('N' - 'A'), Escape, Enter}) {
-    Program::s_entries = {AegisTest::MakeEntry(u"Mine", u"", u"", "mine")};
+    Program::s_entries = {TestEntry(u"Mine").SecretFromText("mine").Build()};
     Type(AegisTest::FixturePath("aegis_plain.json"));
     Press(key);
     RunImport();
@@ -192,7 +195,7 @@ TEST_F(AegisImportTest, BareDatabaseWithCommentsAndTrailingCommasImports) {
 
 TEST_F(AegisImportTest, AllDuplicatesSkippedShowsGreenCountsAndDoesNotSave) {
   Program::s_automaticSave = true;
-  Program::s_entries = {AegisTest::MakeEntry(u"Mine", u"", u"", "Hello!\xde\xad\xbe\xef")};
+  Program::s_entries = {TestEntry(u"Mine").SecretFromText("Hello!\xde\xad\xbe\xef").Build()};
   Type(WriteFile("dup.json", R"({"entries": [{"type": "totp", "name": "x", "info": {"secret": "JBSWY3DPEHPK3PXP"}},
                                               {"type": "totp", "name": "y", "info": {"secret": "JBSWY3DPEHPK3PXP"}}]})"));
   console_.QueueKeys(u"yk");

@@ -47,13 +47,6 @@ inline std::string ReadFile(const std::string& path) {
 
 inline std::string FixturePath(const char* name) { return std::string(VORLANE_AEGIS_FIXTURES_DIR) + "/" + name; }
 
-inline TotpEntry MakeEntry(std::u16string name, std::u16string issuer, std::u16string account, std::string secret,
-                           std::int32_t digits = 6, std::int32_t period = 30,
-                           TotpAlgorithm algorithm = TotpAlgorithm::Sha1, std::u16string notes = u"") {
-  return TotpEntry(std::move(name), std::move(issuer), std::move(account),
-                   MakeSecret(Vorlane::SecureBytes(Bytes(secret))), digits, period, algorithm, std::move(notes));
-}
-
 // The fields of one password slot, as hexadecimal text a test may alter.
 struct Slot {
   std::string type = "1";

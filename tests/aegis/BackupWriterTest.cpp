@@ -4,10 +4,13 @@
 
 #include "AegisTestSupport.h"
 #include "aegis/AegisExportBuilder.h"
+#include "support/EntryBuilder.h"
 
 using AegisTest::AsString;
 
 namespace {
+
+using TestSupport::TestEntry;
 
 // The database text of one entry that needs every kind of escape.
 const char kGoldenDatabase[] =
@@ -38,9 +41,15 @@ const char kGoldenDatabase[] =
 
 TEST(BackupWriterTest, DatabaseTextGoldenBytes) {
   AegisTest::CountingRandom random;
-  const TotpEntry entries[] = {AegisTest::MakeEntry(u"Display", u"Q\"B\\S&'+<>`/~",
-                                                    u"acc\u00e9\U0001F600\b\t\n\f\r\x01\x1f\x7f\u0080\uffff",
-                                                    "Hello", 8, 45, TotpAlgorithm::Sha256, u"plain text")};
+  const TotpEntry entries[] = {TestEntry(u"Display")
+                                   .Issuer(u"Q\"B\\S&'+<>`/~")
+                                   .Account(u"acc\u00e9\U0001F600\b\t\n\f\r\x01\x1f\x7f\u0080\uffff")
+                                   .SecretFromText("Hello")
+                                   .Digits(8)
+                                   .Period(45)
+                                   .Algorithm(TotpAlgorithm::Sha256)
+                                   .Notes(u"plain text")
+                                   .Build()};
   EXPECT_EQ(AsString(Program::BuildAegisVaultContent(entries)), kGoldenDatabase);
 }
 
@@ -65,9 +74,9 @@ TEST(BackupWriterTest, EmptyVaultAndNameFallback) {
             "{\r\n  \"version\": 3,\r\n  \"entries\": [],\r\n  \"groups\": []\r\n}");
 
   const TotpEntry entries[] = {
-      AegisTest::MakeEntry(u"Shown", u"", u"", "a"),
-      AegisTest::MakeEntry(u"Shown", u"", u" \t", "b"),
-      AegisTest::MakeEntry(u"Hidden", u"", u"account", "c"),
+      TestEntry(u"Shown").SecretFromText("a").Build(),
+      TestEntry(u"Shown").Account(u" \t").SecretFromText("b").Build(),
+      TestEntry(u"Hidden").Account(u"account").SecretFromText("c").Build(),
   };
   const Vorlane::JsonValue db =
       Vorlane::ParseJson(AsString(Program::BuildAegisVaultContent(entries)), Vorlane::kStrictJson);
@@ -96,8 +105,13 @@ TEST(BackupWriterTest, ReaderReadsBackExactlyWhatWasWritten) {
   for (char32_t c = 1; c < 0x250; ++c) everything += static_cast<char16_t>(c);
   everything += u"\U0001F600\U00010000\U0010FFFF\uFFFD\uFEFF";
   AegisTest::CountingRandom random;
-  const TotpEntry entries[] = {AegisTest::MakeEntry(u"n", everything, u"acc", "secret", 6, 30, TotpAlgorithm::Sha512,
-                                                    everything + u"!")};
+  const TotpEntry entries[] = {TestEntry(u"n")
+                                   .Issuer(everything)
+                                   .Account(u"acc")
+                                   .SecretFromText("secret")
+                                   .Algorithm(TotpAlgorithm::Sha512)
+                                   .Notes(everything + u"!")
+                                   .Build()};
   const Vorlane::SecureBytes bytes = Program::BuildAegisVaultContent(entries);
   for (std::uint8_t b : bytes) ASSERT_TRUE(b == '\r' || b == '\n' || (b >= 0x20 && b < 0x7F)) << int(b);
   const Vorlane::JsonValue db = Vorlane::ParseJson(bytes.view(), Vorlane::kStrictJson);

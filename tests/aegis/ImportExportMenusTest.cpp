@@ -4,9 +4,12 @@
 
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace Vorlane::ConsoleKey;
 
@@ -36,7 +39,7 @@ TEST_F(ImportExportMenusTest, ImportMenuLeadsToTheAegisImport) {
 }
 
 TEST_F(ImportExportMenusTest, ExportMenuLeadsToTheFormatChoice) {
-  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   Press(Escape);
   Run(Program::ExportMenu);
   EXPECT_GE(console_.FindRow(u"Export TOTP entries for use with another authenticator app."), 0);

@@ -8,6 +8,7 @@
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
 #include "platform/FileSystem.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-using AegisTest::MakeEntry;
+using TestSupport::TestEntry;
+
 using Program::ImportCounts;
 
 class ImportMergeTest : public AegisFlowTest::FlowTest {};
@@ -63,14 +65,20 @@ TEST_F(ImportMergeTest, DuplicatesAreOverwrittenOrSkippedAsAnswered) {
   };
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Program::s_entries = {MakeEntry(u"A", u"", u"", "s1"), MakeEntry(u"B", u"", u"", "s2"),
-                          MakeEntry(u"C", u"", u"", "s3")};
+    Program::s_entries = {TestEntry(u"A").SecretFromText("s1").Build(), TestEntry(u"B").SecretFromText("s2").Build(),
+                          TestEntry(u"C").SecretFromText("s3").Build()};
     std::vector<SecretBuffer> existing;
     for (const TotpEntry& e : Program::s_entries) existing.push_back(e.SecretBytes());
     std::vector<TotpEntry> imported;
     std::vector<SecretBuffer> importedSecrets;
     for (const Imported& i : c.imported) {
-      imported.push_back(MakeEntry(i.name, u"", u"", i.secret, 8, 60, TotpAlgorithm::Sha256, u"note"));
+      imported.push_back(TestEntry(i.name)
+                             .SecretFromText(i.secret)
+                             .Digits(8)
+                             .Period(60)
+                             .Algorithm(TotpAlgorithm::Sha256)
+                             .Notes(u"note")
+                             .Build());
       importedSecrets.push_back(imported.back().SecretBytes());
     }
     console_.QueueKeys(c.keys);
@@ -95,9 +103,17 @@ TEST_F(ImportMergeTest, DuplicatesAreOverwrittenOrSkippedAsAnswered) {
 }
 
 TEST_F(ImportMergeTest, AnOverwrittenEntryTakesEveryImportedField) {
-  Program::s_entries = {MakeEntry(u"First", u"", u"", "one"), MakeEntry(u"Old", u"OldCo", u"old@x", "two")};
-  std::vector<TotpEntry> imported{
-      MakeEntry(u"New", u"NewCo", u"new@x", "two", 10, 90, TotpAlgorithm::Sha512, u"imported note")};
+  Program::s_entries = {TestEntry(u"First").SecretFromText("one").Build(),
+                        TestEntry(u"Old").Issuer(u"OldCo").Account(u"old@x").SecretFromText("two").Build()};
+  std::vector<TotpEntry> imported{TestEntry(u"New")
+                                      .Issuer(u"NewCo")
+                                      .Account(u"new@x")
+                                      .SecretFromText("two")
+                                      .Digits(10)
+                                      .Period(90)
+                                      .Algorithm(TotpAlgorithm::Sha512)
+                                      .Notes(u"imported note")
+                                      .Build()};
   const SecretBuffer importedSecret = imported[0].SecretBytes();
   console_.QueueKeys(u"O");
   (void)Program::MergeImportedEntries(std::move(imported));
@@ -115,10 +131,11 @@ TEST_F(ImportMergeTest, AnOverwrittenEntryTakesEveryImportedField) {
 }
 
 TEST_F(ImportMergeTest, QuestionScreenShowsBothEntries) {
-  Program::s_entries = {MakeEntry(u"Existing name", u"", u" ", "same"),
-                        MakeEntry(u"Other", u"Iss", u"acc", "other")};
-  std::vector<TotpEntry> imported{MakeEntry(u"Imported name", u"Imp Co", u"me@x", "same"),
-                                  MakeEntry(u"Again", u"", u"", "other")};
+  Program::s_entries = {TestEntry(u"Existing name").Account(u" ").SecretFromText("same").Build(),
+                        TestEntry(u"Other").Issuer(u"Iss").Account(u"acc").SecretFromText("other").Build()};
+  std::vector<TotpEntry> imported{
+      TestEntry(u"Imported name").Issuer(u"Imp Co").Account(u"me@x").SecretFromText("same").Build(),
+      TestEntry(u"Again").SecretFromText("other").Build()};
   console_.QueueKeys(u"s");
   console_.QueueKeys(u"S");
   (void)Program::MergeImportedEntries(std::move(imported));
@@ -156,8 +173,9 @@ TEST_F(ImportMergeTest, QuestionScreenShowsBothEntries) {
 }
 
 TEST_F(ImportMergeTest, QuestionScreenOfTheFirstDuplicateLeavesOutBlankIssuerAndAccount) {
-  Program::s_entries = {MakeEntry(u"Existing name", u"", u" ", "same")};
-  std::vector<TotpEntry> imported{MakeEntry(u"Imported name", u"Imp Co", u"me@x", "same")};
+  Program::s_entries = {TestEntry(u"Existing name").Account(u" ").SecretFromText("same").Build()};
+  std::vector<TotpEntry> imported{
+      TestEntry(u"Imported name").Issuer(u"Imp Co").Account(u"me@x").SecretFromText("same").Build()};
   console_.QueueKeys(u"k");
   (void)Program::MergeImportedEntries(std::move(imported));
   EXPECT_EQ(console_.Row(6), u"  Existing : Existing name");
@@ -169,8 +187,9 @@ TEST_F(ImportMergeTest, QuestionScreenOfTheFirstDuplicateLeavesOutBlankIssuerAnd
 }
 
 TEST_F(ImportMergeTest, AFailingConsoleLeavesNoUnmergedSecretBehind) {
-  Program::s_entries = {MakeEntry(u"A", u"", u"", "dup")};
-  std::vector<TotpEntry> imported{MakeEntry(u"B", u"", u"", "dup"), MakeEntry(u"C", u"", u"", "new")};
+  Program::s_entries = {TestEntry(u"A").SecretFromText("dup").Build()};
+  std::vector<TotpEntry> imported{TestEntry(u"B").SecretFromText("dup").Build(),
+                                  TestEntry(u"C").SecretFromText("new").Build()};
   const SecretBuffer first = imported[0].SecretBytes(), second = imported[1].SecretBytes();
   console_.FailAlways(Vorlane::ConsoleOp::ReadKey);
   EXPECT_THROW((void)Program::MergeImportedEntries(std::move(imported)), Vorlane::ConsoleError);
@@ -186,12 +205,13 @@ TEST_F(ImportMergeTest, NeverTakesTheVaultPastItsEntryLimit) {
   Program::s_entries.reserve(Program::kMaxVaultEntries);
   for (std::uint32_t i = 0; i + 1 < Program::kMaxVaultEntries; ++i) {
     std::string secret(reinterpret_cast<const char*>(&i), sizeof i);
-    Program::s_entries.push_back(MakeEntry(u"e", u"", u"", secret));
+    Program::s_entries.push_back(TestEntry(u"e").SecretFromText(secret).Build());
   }
   std::uint32_t zero = 0;
-  std::vector<TotpEntry> imported{MakeEntry(u"fits", u"", u"", "new-1"), MakeEntry(u"over", u"", u"", "new-2"),
-                                  MakeEntry(u"dup", u"", u"", std::string(reinterpret_cast<const char*>(&zero), 4)),
-                                  MakeEntry(u"over", u"", u"", "new-3")};
+  std::vector<TotpEntry> imported{
+      TestEntry(u"fits").SecretFromText("new-1").Build(), TestEntry(u"over").SecretFromText("new-2").Build(),
+      TestEntry(u"dup").SecretFromText(std::string(reinterpret_cast<const char*>(&zero), 4)).Build(),
+      TestEntry(u"over").SecretFromText("new-3").Build()};
   const SecretBuffer left1 = imported[1].SecretBytes(), left2 = imported[3].SecretBytes();
   console_.QueueKeys(u"O");
   const ImportCounts counts = Program::MergeImportedEntries(std::move(imported));

@@ -31,10 +31,13 @@
 #include "screens/SettingsScreen.h"
 #include "screens/TotpLineFieldsScreen.h"
 #include "screens/TotpScreen.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using Vorlane::ConsoleColor;
 using Vorlane::ScriptedConsole;
@@ -63,7 +66,7 @@ class AnyWindowSizeTest : public AccessTest::TempFolderFlowTest {
     Program::s_vaultName = u"work.vault";
     Program::s_vaultPassword = VaultTest::Chars(u"correct horse");
     for (const char16_t* name : {u"Mail", u"A name far longer than any column it gets", u"Bank"}) {
-      Program::s_entries.push_back(VaultTest::MakeEntry(name, {1, 2, 3, 4, 5}, 8, 30));
+      Program::s_entries.push_back(TestEntry(name).Secret({1, 2, 3, 4, 5}).Digits(8).Build());
     }
     Program::s_hideCodes = true;
     Program::s_automaticSave = false;

@@ -11,6 +11,7 @@
 #include "platform/Random.h"
 #include "screens/ClearVault.h"
 #include "screens/ScreenTestSupport.h"
+#include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
@@ -18,6 +19,8 @@
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace Program;
 using Vorlane::ConsoleColor;
@@ -51,8 +54,8 @@ class ClearVaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ScreenTest::OpenVaultInMemory();
-    s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
-    s_entries.push_back(VaultTest::MakeEntry(u"Bank", {9, 8, 7}));
+    s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
+    s_entries.push_back(TestEntry(u"Bank").Secret({9, 8, 7}).Build());
     secret_ = s_entries[0].SecretBytes();
   }
   void TearDown() override { VaultTest::ResetAppState(); }
@@ -113,7 +116,7 @@ TEST_F(ClearVaultTest, TheAnswerMustMatchExactlyOnceTrimmed) {
   };
   for (const Case& c : cases) {
     ScreenTest::OpenVaultInMemory();
-    s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
+    s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
     const auto secret = s_entries[0].SecretBytes();
     auto random = c.draw == 4294967295u ? DrawsOf({c.draw, 5}) : DrawsOf({c.draw});
     ScreenTest::SaveCounter saves;

@@ -7,8 +7,11 @@
 #include "EntryEditingTestSupport.h"
 #include "platform/Utf16.h"
 #include "screens/EntryPrompts.h"
+#include "support/EntryBuilder.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace EditingTest;
 using Vorlane::ConsoleColor;
@@ -99,7 +102,7 @@ TEST_F(EntryEditingPrompts, EntryIndexScreenListsEveryEntryAndReadsOneAnswer) {
 
 TEST_F(EntryEditingPrompts, EntryIndexScreenShowsLongNamesWhole) {
   const std::u16string name = std::u16string(90, u'n') + u"END";
-  Program::s_entries.push_back(VaultTest::MakeEntry(name, {1}));
+  Program::s_entries.push_back(TestEntry(name).Secret({1}).Build());
   console.QueueKeys(u"1\r");
 
   EXPECT_EQ(Program::PromptForEntryIndex(u"Modify which entry"), 0);

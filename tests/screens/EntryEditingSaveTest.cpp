@@ -6,12 +6,15 @@
 #include "EntryEditingTestSupport.h"
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
+#include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultFile.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace EditingTest;
 using Program::s_entries;
@@ -180,7 +183,7 @@ TEST_F(EntryEditingSave, VaultSavedInAnotherWindowIsNotOverwritten) {
   Program::AddEntry();
   ASSERT_TRUE(Vorlane::FileExists(vaultPath_));
 
-  VaultTest::WriteVaultFile(vaultPath_, u"Work", {VaultTest::MakeEntry(u"FromB", {4, 2})}, u"pw");
+  VaultTest::WriteVaultFile(vaultPath_, u"Work", {TestEntry(u"FromB").Secret({4, 2}).Build()}, u"pw");
   const Vorlane::SecureBytes theirs = Vorlane::ReadRegularFile(vaultPath_);
 
   Vorlane::ScriptedPlatform local(160, 25);

@@ -5,10 +5,13 @@
 
 #include "EntryEditingTestSupport.h"
 #include "screens/EntryEditing.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 #include "vault/VaultContents.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace EditingTest;
 using Program::s_entries;
@@ -371,7 +374,7 @@ TEST_F(EntryEditing, ModifyAndDeleteWithoutEntriesOnlyShowAStatus) {
 }
 
 TEST_F(EntryEditing, DeleteAsksWithTheFullNameAndOnlyYDeletes) {
-  s_entries.push_back(VaultTest::MakeEntry(u"Personal mail account at example.com", {5}));
+  s_entries.push_back(TestEntry(u"Personal mail account at example.com").Secret({5}).Build());
   console.QueueKeys(u"1\r\r");
 
   Program::DeleteEntry();
@@ -413,7 +416,7 @@ TEST_F(EntryEditing, AddRefusesAnEntryPastTheVaultLimit) {
     SetUp();
     Vorlane::ScriptedPlatform local(80, 25);
     // One shared buffer keeps this cheap; nothing here zeroes it.
-    s_entries.assign(count, VaultTest::MakeEntry(u"Same", {9}));
+    s_entries.assign(count, TestEntry(u"Same").Secret({9}).Build());
     local.console.QueueKeys(u"Last\r\r\rMZXW6\r\r\r\r\r");
 
     Program::AddEntry();

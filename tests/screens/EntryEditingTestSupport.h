@@ -11,6 +11,7 @@
 
 #include "kit/ScriptedConsole.h"
 #include "screens/EntryEditing.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"
 
@@ -73,10 +74,17 @@ class Fixture : public ::testing::Test {
 
   // Three entries with distinct secrets, kept so tests can see their buffers.
   void AddThreeEntries() {
-    Program::s_entries.push_back(VaultTest::MakeEntry(u"Alpha", {1, 1, 1}));
-    Program::s_entries.push_back(VaultTest::MakeEntry(u"Beta", {2, 2, 2}, 8, 60, TotpAlgorithm::Sha256, u"Beta Inc",
-                                                      u"beta@example.com", u"beta note"));
-    Program::s_entries.push_back(VaultTest::MakeEntry(u"Gamma", {3, 3, 3}));
+    Program::s_entries.push_back(TestSupport::TestEntry(u"Alpha").Secret({1, 1, 1}).Build());
+    Program::s_entries.push_back(TestSupport::TestEntry(u"Beta")
+                                     .Issuer(u"Beta Inc")
+                                     .Account(u"beta@example.com")
+                                     .Secret({2, 2, 2})
+                                     .Digits(8)
+                                     .Period(60)
+                                     .Algorithm(TotpAlgorithm::Sha256)
+                                     .Notes(u"beta note")
+                                     .Build());
+    Program::s_entries.push_back(TestSupport::TestEntry(u"Gamma").Secret({3, 3, 3}).Build());
   }
 
   // Every row of the buffer that contains the text, in order.

@@ -7,9 +7,12 @@
 
 #include "../vault/VaultTestSupport.h"
 #include "kit/ScriptedConsole.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using Program::PromptForEntryIndexInline;
 
@@ -20,7 +23,7 @@ class EntryIndexPromptTest : public ::testing::Test {
  protected:
   EntryIndexPromptTest() {
     VaultTest::ResetAppState();
-    for (const char16_t* name : {u"A", u"B", u"C"}) Program::s_entries.push_back(VaultTest::MakeEntry(name, {1, 2, 3}));
+    for (const char16_t* name : {u"A", u"B", u"C"}) Program::s_entries.push_back(TestEntry(name).Build());
     // Neighbours that must survive, and old text on the prompt's row.
     console.WriteRowCharacters(kRow - 1, u"above");
     console.WriteRowCharacters(kRow, u"old text on the prompt row");

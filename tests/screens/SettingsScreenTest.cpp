@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/SettingsScreen.h"
+#include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
@@ -18,6 +19,8 @@
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace Program;
 using ScreenTest::Badge;
@@ -220,7 +223,7 @@ TEST_F(SettingsScreenTest, AutomaticSaveOffIsWrittenToTheFileAndLaterSwitchesWai
   TestSupport::TempFolder dir;
   const std::u16string path = dir.Child(u"work.vault");
   ScreenTest::OpenVaultInMemory(path);
-  s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
+  s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
   HookedPlatform platform(80, 40);
   auto& console = platform.console;
   QueueDowns(console, 3);

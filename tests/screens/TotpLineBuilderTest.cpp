@@ -5,8 +5,11 @@
 #include <string>
 
 #include "platform/Utf16.h"
+#include "support/EntryBuilder.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using Program::TotpLineFields;
 
@@ -14,12 +17,6 @@ std::u16string Bar(int filled) {
   std::u16string bar = u"[";
   for (int i = 0; i < 30; ++i) bar += i < filled ? u'\u25A0' : u'\u00B7';
   return bar + u"]";
-}
-
-TotpEntry Entry(std::u16string name, std::u16string issuer = u"", std::u16string account = u"",
-                std::u16string notes = u"", std::int32_t period = 30) {
-  return TotpEntry(std::move(name), std::move(issuer), std::move(account), MakeSecret(Vorlane::SecureBytes{1, 2, 3}), 6,
-                   period, TotpAlgorithm::Sha1, std::move(notes));
 }
 
 TEST(TotpLineBuilderTest, ProgressBarRoundsHalfToEven) {
@@ -60,34 +57,36 @@ TEST(TotpLineBuilderTest, RowText) {
     std::u16string expected;
   };
   const Case cases[] = {
-      {0, Entry(u"GitHub"), u"123456", 30, none, u"   1. GitHub                    123456"},
-      {8, Entry(u"GitHub"), u"123456", 30, none, u"   9. GitHub                    123456"},
-      {9, Entry(u"GitHub"), u"123456", 30, none, u"  10. GitHub                    123456"},
-      {98, Entry(u"GitHub"), u"123456", 30, none, u"  99. GitHub                    123456"},
-      {99, Entry(u"GitHub"), u"123456", 30, none, u"  100. GitHub                    123456"},
-      {0, Entry(name24), u"123456", 30, none, u"   1. ABCDEFGHIJKLMNOPQRSTUVWX  123456"},
-      {0, Entry(name25), u"123456", 30, none, u"   1. ABCDEFGHIJKLMNOPQRSTUVW\u2026  123456"},
+      {0, TestEntry(u"GitHub").Build(), u"123456", 30, none, u"   1. GitHub                    123456"},
+      {8, TestEntry(u"GitHub").Build(), u"123456", 30, none, u"   9. GitHub                    123456"},
+      {9, TestEntry(u"GitHub").Build(), u"123456", 30, none, u"  10. GitHub                    123456"},
+      {98, TestEntry(u"GitHub").Build(), u"123456", 30, none, u"  99. GitHub                    123456"},
+      {99, TestEntry(u"GitHub").Build(), u"123456", 30, none, u"  100. GitHub                    123456"},
+      {0, TestEntry(name24).Build(), u"123456", 30, none, u"   1. ABCDEFGHIJKLMNOPQRSTUVWX  123456"},
+      {0, TestEntry(name25).Build(), u"123456", 30, none, u"   1. ABCDEFGHIJKLMNOPQRSTUVW\u2026  123456"},
       // The code is not fitted: longer codes shift what follows.
-      {0, Entry(u"A"), u"12345678", 30, countdownOnly, u"   1. A                         12345678  [30s]"},
-      {0, Entry(u"A"), u"1234567890", 30, countdownOnly, u"   1. A                         1234567890  [30s]"},
-      {0, Entry(u"A"), u"******", 1, countdownOnly, u"   1. A                         ******  [ 1s]"},
-      {0, Entry(u"A"), u"123456", 30, barOnly, u"   1. A                         123456 " + Bar(30)},
-      {0, Entry(u"A"), u"123456", 1, barOnly, u"   1. A                         123456 " + Bar(1)},
-      {0, Entry(u"A", u"", u"", u"", 60), u"123456", 1, barOnly, u"   1. A                         123456 " + Bar(0)},
-      {0, Entry(u"A", u"Issuer17CharsLong"), u"123456", 5, issuerOnly,
+      {0, TestEntry(u"A").Build(), u"12345678", 30, countdownOnly, u"   1. A                         12345678  [30s]"},
+      {0, TestEntry(u"A").Build(), u"1234567890", 30, countdownOnly,
+       u"   1. A                         1234567890  [30s]"},
+      {0, TestEntry(u"A").Build(), u"******", 1, countdownOnly, u"   1. A                         ******  [ 1s]"},
+      {0, TestEntry(u"A").Build(), u"123456", 30, barOnly, u"   1. A                         123456 " + Bar(30)},
+      {0, TestEntry(u"A").Build(), u"123456", 1, barOnly, u"   1. A                         123456 " + Bar(1)},
+      {0, TestEntry(u"A").Period(60).Build(), u"123456", 1, barOnly,
+       u"   1. A                         123456 " + Bar(0)},
+      {0, TestEntry(u"A").Issuer(u"Issuer17CharsLong").Build(), u"123456", 5, issuerOnly,
        u"   1. A                         123456  Issuer: Issuer17CharsLo\u2026"},
-      {0, Entry(u"A", u"Sixteen-chars-ok"), u"123456", 5, issuerOnly,
+      {0, TestEntry(u"A").Issuer(u"Sixteen-chars-ok").Build(), u"123456", 5, issuerOnly,
        u"   1. A                         123456  Issuer: Sixteen-chars-ok"},
-      {0, Entry(u"A", u" \t "), u"123456", 5, issuerOnly,
+      {0, TestEntry(u"A").Issuer(u" \t ").Build(), u"123456", 5, issuerOnly,
        u"   1. A                         123456  Issuer: empty           "},
-      {0, Entry(u"A", u"", u"user@example.com.longer"), u"123456", 5, accountOnly,
+      {0, TestEntry(u"A").Account(u"user@example.com.longer").Build(), u"123456", 5, accountOnly,
        u"   1. A                         123456  Account: user@example.com.long\u2026"},
-      {0, Entry(u"A", u"", u"", u"Backup codes in the safe!"), u"123456", 5, noteOnly,
+      {0, TestEntry(u"A").Notes(u"Backup codes in the safe!").Build(), u"123456", 5, noteOnly,
        u"   1. A                         123456  Note: Backup codes in the saf\u2026"},
-      {4, Entry(u"Mail", u"", u"", u"", 30), u"654321", 15, all,
+      {4, TestEntry(u"Mail").Build(), u"654321", 15, all,
        u"   5. Mail                      654321  Issuer: empty             Account: empty                   [15s] " +
            Bar(15) + u"  Note: empty                   "},
-      {0, Entry(u"Bank", u"Bank Inc", u"me", u"pin"), u"000001", 30, all,
+      {0, TestEntry(u"Bank").Issuer(u"Bank Inc").Account(u"me").Notes(u"pin").Build(), u"000001", 30, all,
        u"   1. Bank                      000001  Issuer: Bank Inc          Account: me                      [30s] " +
            Bar(30) + u"  Note: pin                     "},
   };

@@ -12,9 +12,12 @@
 #include "TotpScreenTestSupport.h"
 #include "screens/TotpScreen.h"
 #include "screens/TotpScreenDrawing.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace TotpScreenTest;
 using Program::s_entries;
@@ -25,7 +28,8 @@ class TotpScreenRepaintTest : public TotpScreenFixture {
  protected:
   void MakeEntries(int count) {
     s_entries.clear();
-    for (int i = 0; i < count; ++i) s_entries.push_back(Entry(u"Entry " + Vorlane::ToU16(i + 1)));
+    for (int i = 0; i < count; ++i)
+      s_entries.push_back(TestEntry(u"Entry " + Vorlane::ToU16(i + 1)).Secret(RfcSecret(20)).Build());
   }
   // Whether entry `index`'s row shows its line (its number and name).
   bool Painted(const std::vector<std::int32_t>& rows, int index) const {

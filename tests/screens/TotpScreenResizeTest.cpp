@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <string>
 
+#include "TotpScreenTestSupport.h"
 #include "kit/ScriptedConsole.h"
 #include "screens/TotpLineBuilder.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
-#include "TotpScreenTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace TotpScreenTest;
 using Program::s_entries;
@@ -41,7 +44,7 @@ class TotpScreenResizeTest : public TotpScreenFixture {};
 // (at 1111111110) would read 14050474.
 TEST_F(TotpScreenResizeTest, NarrowingLeavesNoOldDigitBesideTheNewCode) {
   Vorlane::ScriptedPlatform local(100, 25);
-  s_entries = {VaultTest::MakeEntry(u"sha1", RfcSecret(20), 8, 30, TotpAlgorithm::Sha1)};
+  s_entries = {TestEntry(u"sha1").Secret(RfcSecret(20)).Digits(8).Build()};
   local.clock.SetNow(At(1111111109));
   local.console.QueueResizeAt(At(1111111109, 500), 40, 25);
   local.console.QueueKeyAt(At(1111111110, 500), Vorlane::KeyForCharacter(0x1B));
@@ -57,7 +60,7 @@ TEST_F(TotpScreenResizeTest, NarrowingLeavesNoOldDigitBesideTheNewCode) {
 // row shows asterisks and not one digit of the code it showed before.
 TEST_F(TotpScreenResizeTest, HidingAfterNarrowingLeavesNoDigitOfTheRevealedCode) {
   Vorlane::ScriptedPlatform local(100, 25);
-  s_entries = {VaultTest::MakeEntry(u"sha1", RfcSecret(20), 8, 30, TotpAlgorithm::Sha1)};
+  s_entries = {TestEntry(u"sha1").Secret(RfcSecret(20)).Digits(8).Build()};
   Program::s_hideCodes = true;
   local.clock.SetNow(At(1111111109));
   local.console.QueueKeys(u"r1\r");
@@ -74,7 +77,7 @@ TEST_F(TotpScreenResizeTest, HidingAfterNarrowingLeavesNoDigitOfTheRevealedCode)
 // The redraw a new width takes is the window's doing, not the user's: the
 // expiration beep still sounds at most once in the second.
 TEST_F(TotpScreenResizeTest, ANewWidthRedrawsWithoutASecondBeepInTheSameSecond) {
-  s_entries = {Entry(u"A", 5)};
+  s_entries = {TestEntry(u"A").Secret(RfcSecret(20)).Period(5).Build()};
   Program::s_expirationSound = true;
   platform.clock.SetNow(At(1700000000));  // 5 seconds left: the beep is due
   console.QueueResizeAt(At(1700000000, 300), 60, 25);

@@ -8,12 +8,15 @@
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "screens/TotpLineBuilder.h"
+#include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace TotpScreenTest;
 using Program::s_entries;
@@ -46,7 +49,8 @@ bool RowIsAll(const Vorlane::ScriptedConsole& console, int row, ConsoleColor col
 class TotpScreenTest : public TotpScreenFixture {};
 
 TEST_F(TotpScreenTest, FullLayoutWithHiddenCodesAndManualSave) {
-  s_entries = {Entry(u"Alpha"), Entry(u"Beta", 60, 8)};
+  s_entries = {TestEntry(u"Alpha").Secret(RfcSecret(20)).Build(),
+               TestEntry(u"Beta").Secret(RfcSecret(20)).Digits(8).Period(60).Build()};
   Program::s_hideCodes = true;
   Program::s_automaticSave = false;
   const long long now = platform.clock.UnixSeconds();
@@ -124,9 +128,9 @@ TEST_F(TotpScreenTest, CodesOnScreenAreTheRfcVectorsAtTheVirtualTime) {
     SCOPED_TRACE(c.second);
     Vorlane::ScriptedPlatform local(80, 25);
     local.clock.SetNow(At(c.second, 999));  // the code belongs to the whole second
-    s_entries = {VaultTest::MakeEntry(u"sha1", RfcSecret(20), 8, 30, TotpAlgorithm::Sha1),
-                 VaultTest::MakeEntry(u"sha256", RfcSecret(32), 8, 30, TotpAlgorithm::Sha256),
-                 VaultTest::MakeEntry(u"sha512", RfcSecret(64), 8, 30, TotpAlgorithm::Sha512)};
+    s_entries = {TestEntry(u"sha1").Secret(RfcSecret(20)).Digits(8).Build(),
+                 TestEntry(u"sha256").Secret(RfcSecret(32)).Digits(8).Algorithm(TotpAlgorithm::Sha256).Build(),
+                 TestEntry(u"sha512").Secret(RfcSecret(64)).Digits(8).Algorithm(TotpAlgorithm::Sha512).Build()};
     local.console.QueueKeys(u"\x1b");
 
     EXPECT_FALSE(Program::TotpMenu());
@@ -141,7 +145,8 @@ TEST_F(TotpScreenTest, CodesOnScreenAreTheRfcVectorsAtTheVirtualTime) {
 }
 
 TEST_F(TotpScreenTest, RevealShowsOnlyTheChosenEntryAndEscHidesItAgain) {
-  s_entries = {Entry(u"One"), Entry(u"Two"), Entry(u"Three", 30, 8)};
+  s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build(), TestEntry(u"Two").Secret(RfcSecret(20)).Build(),
+               TestEntry(u"Three").Secret(RfcSecret(20)).Digits(8).Build()};
   Program::s_hideCodes = true;
   const long long now = platform.clock.UnixSeconds();
 
@@ -183,7 +188,7 @@ TEST_F(TotpScreenTest, RevealShowsOnlyTheChosenEntryAndEscHidesItAgain) {
 }
 
 TEST_F(TotpScreenTest, PromptAsksOnTheRowBelowTheScreen) {
-  s_entries = {Entry(u"One"), Entry(u"Two")};
+  s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build(), TestEntry(u"Two").Secret(RfcSecret(20)).Build()};
   Program::s_hideCodes = true;
   Type(u"r5");  // the script ends while the prompt waits
   EXPECT_THROW(Program::TotpMenu(), Vorlane::ScriptExhaustedError);
@@ -191,7 +196,7 @@ TEST_F(TotpScreenTest, PromptAsksOnTheRowBelowTheScreen) {
 }
 
 TEST_F(TotpScreenTest, RIsIgnoredWhileCodesAreShown) {
-  s_entries = {Entry(u"One")};
+  s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build()};
   Type(u"r\x1b");  // were R to prompt, the Escape would be the prompt's and the script would run dry
   EXPECT_FALSE(Program::TotpMenu());
   EXPECT_EQ(console.FindRow(u"Reveal"), -1);
@@ -209,7 +214,7 @@ TEST_F(TotpScreenTest, KeysOpenTheirFlowsAndRedraw) {
       {{Key::A + 18, u's'}, "settings"},    {{Key::A + 18, u'S', Vorlane::ConsoleModifiers::Shift}, "settings"},
       {{Key::A + 2, u'c'}, "credits"},      {{Key::A + 2, u'C', Vorlane::ConsoleModifiers::Shift}, "credits"},
   };
-  s_entries = {Entry(u"One")};
+  s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build()};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flow);
     flowsRun.clear();
@@ -225,7 +230,7 @@ TEST_F(TotpScreenTest, KeysOpenTheirFlowsAndRedraw) {
 }
 
 TEST_F(TotpScreenTest, OtherKeysDoNothing) {
-  s_entries = {Entry(u"One")};
+  s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build()};
   console.QueueKey(Key::A + 23, u'x');
   console.QueueKey(Key::D0 + 4, u'4');
   console.QueueKey(Key::NumPad0, u'0');
@@ -241,7 +246,7 @@ TEST_F(TotpScreenTest, OtherKeysDoNothing) {
 }
 
 TEST_F(TotpScreenTest, RevealChoiceIsDroppedByEveryFlowEvenACancelledOne) {
-  s_entries = {Entry(u"One"), Entry(u"Two")};
+  s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build(), TestEntry(u"Two").Secret(RfcSecret(20)).Build()};
   Program::s_hideCodes = true;
   for (const char16_t flowKey : {u'1', u'2', u'3', u's', u'c'}) {
     SCOPED_TRACE(static_cast<char>(flowKey));
@@ -257,9 +262,9 @@ TEST_F(TotpScreenTest, RevealChoiceIsDroppedByEveryFlowEvenACancelledOne) {
 }
 
 TEST_F(TotpScreenTest, RedrawPicksUpWhatAFlowChanged) {
-  s_entries = {Entry(u"One")};
+  s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build()};
   onFlow = [] {
-    s_entries.push_back(Entry(u"Added", 30, 7));
+    s_entries.push_back(TestEntry(u"Added").Secret(RfcSecret(20)).Digits(7).Build());
     Program::s_automaticSave = false;
   };
   Type(u"1\x1b");
@@ -272,8 +277,12 @@ TEST_F(TotpScreenTest, RedrawPicksUpWhatAFlowChanged) {
 // Names, issuers, accounts and notes come from vaults and backups that anyone
 // may have written; a bidirectional control among them is shown, not obeyed.
 TEST_F(TotpScreenTest, BidirectionalControlsInEntryTextsAreShownAsStandIns) {
-  s_entries = {VaultTest::MakeEntry(u"\u202eevil", RfcSecret(20), 6, 30, TotpAlgorithm::Sha1, u"\u2066Iss\u2069",
-                                    u"acc\u200f", u"\u061cnote")};
+  s_entries = {TestEntry(u"\u202eevil")
+                   .Issuer(u"\u2066Iss\u2069")
+                   .Account(u"acc\u200f")
+                   .Secret(RfcSecret(20))
+                   .Notes(u"\u061cnote")
+                   .Build()};
   Program::s_showIssuer = Program::s_showAccount = Program::s_showNote = true;
   Type(u"\x1b");
   EXPECT_FALSE(Program::TotpMenu());
@@ -304,7 +313,7 @@ TEST_F(TotpScreenTest, EAndEscLeaveAtOnceWithoutSaving) {
   };
   for (const Case& c : cases) {
     VaultTest::ResetAppState();
-    s_entries = {Entry(u"Unsaved")};
+    s_entries = {TestEntry(u"Unsaved").Secret(RfcSecret(20)).Build()};
     Program::s_automaticSave = false;
     Program::s_vaultPath = dir.Child(u"v.vlt");
     Program::s_vaultName = u"v.vlt";
@@ -320,7 +329,7 @@ TEST_F(TotpScreenTest, EAndEscLeaveAtOnceWithoutSaving) {
 class TotpScreenSaveTest : public TotpScreenFixture {
  protected:
   TotpScreenSaveTest() {
-    s_entries = {Entry(u"One"), Entry(u"Two")};
+    s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build(), TestEntry(u"Two").Secret(RfcSecret(20)).Build()};
     Program::s_hideCodes = true;
     Program::s_automaticSave = false;
     Program::s_vaultName = u"v.vlt";

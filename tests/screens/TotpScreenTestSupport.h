@@ -25,11 +25,6 @@ inline std::vector<std::uint8_t> RfcSecret(std::size_t length) {
   return secret;
 }
 
-inline TotpEntry Entry(std::u16string name, std::int32_t period = 30, std::int32_t digits = 6,
-                       TotpAlgorithm algorithm = TotpAlgorithm::Sha1) {
-  return VaultTest::MakeEntry(std::move(name), RfcSecret(20), digits, period, algorithm);
-}
-
 inline Vorlane::VirtualClock::TimePoint At(long long unixSeconds, int milliseconds = 0) {
   return Vorlane::VirtualClock::FromUnixSeconds(unixSeconds) + std::chrono::milliseconds(milliseconds);
 }

@@ -9,10 +9,13 @@
 
 #include "TotpScreenTestSupport.h"
 #include "kit/ScriptedConsole.h"
+#include "support/EntryBuilder.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace TotpScreenTest;
 using Program::s_entries;
@@ -55,7 +58,8 @@ TEST_F(TotpScreenTimingTest, RepaintsOncePerSecondChangeAndNeverBetween) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.startMs << " + " << c.escapeAfterMs);
     Vorlane::ScriptedPlatform local(80, 25);
-    s_entries = {Entry(u"One"), Entry(u"Two"), Entry(u"Three")};
+    s_entries = {TestEntry(u"One").Secret(RfcSecret(20)).Build(), TestEntry(u"Two").Secret(RfcSecret(20)).Build(),
+                 TestEntry(u"Three").Secret(RfcSecret(20)).Build()};
     local.clock.SetNow(At(kStart, c.startMs));
     local.console.QueueKeyAt(At(kStart, c.startMs + c.escapeAfterMs), Vorlane::KeyForCharacter(0x1B));
     ASSERT_FALSE(Program::TotpMenu());
@@ -65,7 +69,8 @@ TEST_F(TotpScreenTimingTest, RepaintsOncePerSecondChangeAndNeverBetween) {
 }
 
 TEST_F(TotpScreenTimingTest, RowsFollowTheClockIntoTheNextPeriod) {
-  s_entries = {Entry(u"Thirty"), Entry(u"Five", 5, 7)};
+  s_entries = {TestEntry(u"Thirty").Secret(RfcSecret(20)).Build(),
+               TestEntry(u"Five").Secret(RfcSecret(20)).Digits(7).Period(5).Build()};
   Program::s_showCountdown = true;
   Program::s_showProgressBar = false;
   // 9 seconds after the start the 30-second period has 1 second left; one more
@@ -81,7 +86,7 @@ TEST_F(TotpScreenTimingTest, RowsFollowTheClockIntoTheNextPeriod) {
 }
 
 TEST_F(TotpScreenTimingTest, BeepsInTheLastFiveSecondsOncePerSecond) {
-  s_entries = {Entry(u"Thirty")};
+  s_entries = {TestEntry(u"Thirty").Secret(RfcSecret(20)).Build()};
   Program::s_expirationSound = true;
   // 3 seconds in: 7 left; then 5, 4, 3, 2, 1 left at +5..+9; a new period at +10.
   RunUntilEscape(At(kStart + 3), 9000);
@@ -91,7 +96,9 @@ TEST_F(TotpScreenTimingTest, BeepsInTheLastFiveSecondsOncePerSecond) {
 
 TEST_F(TotpScreenTimingTest, ManyDueEntriesStillBeepOncePerSecond) {
   // A 5-second period is always within its last five seconds.
-  s_entries = {Entry(u"A", 5), Entry(u"B", 5), Entry(u"C", 30), Entry(u"D", 10)};
+  s_entries = {TestEntry(u"A").Secret(RfcSecret(20)).Period(5).Build(),
+               TestEntry(u"B").Secret(RfcSecret(20)).Period(5).Build(), TestEntry(u"C").Secret(RfcSecret(20)).Build(),
+               TestEntry(u"D").Secret(RfcSecret(20)).Period(10).Build()};
   Program::s_expirationSound = true;
   RunUntilEscape(At(kStart), 4500);
   const std::map<long long, int> expected{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
@@ -100,7 +107,7 @@ TEST_F(TotpScreenTimingTest, ManyDueEntriesStillBeepOncePerSecond) {
 
 TEST_F(TotpScreenTimingTest, NoBeepWhenSoundIsOffOrThereAreNoEntries) {
   {
-    s_entries = {Entry(u"A", 5)};
+    s_entries = {TestEntry(u"A").Secret(RfcSecret(20)).Period(5).Build()};
     Program::s_expirationSound = false;
     RunUntilEscape(At(kStart), 3000);
     EXPECT_TRUE(console.Beeps().empty());
@@ -118,7 +125,7 @@ TEST_F(TotpScreenTimingTest, NoBeepWhenSoundIsOffOrThereAreNoEntries) {
 }
 
 TEST_F(TotpScreenTimingTest, AFullRedrawAllowsASecondBeepInTheSameSecond) {
-  s_entries = {Entry(u"A", 5)};
+  s_entries = {TestEntry(u"A").Secret(RfcSecret(20)).Period(5).Build()};
   Program::s_expirationSound = true;
   platform.clock.SetNow(At(kStart));
   TypeAt(At(kStart, 200), u'c');  // the credits stand-in returns at once: redraw in the same second
@@ -129,7 +136,8 @@ TEST_F(TotpScreenTimingTest, AFullRedrawAllowsASecondBeepInTheSameSecond) {
 }
 
 TEST_F(TotpScreenTimingTest, ARevealPromptRepaintsButDoesNotBeepAgain) {
-  s_entries = {Entry(u"A", 5), Entry(u"B", 5)};
+  s_entries = {TestEntry(u"A").Secret(RfcSecret(20)).Period(5).Build(),
+               TestEntry(u"B").Secret(RfcSecret(20)).Period(5).Build()};
   Program::s_expirationSound = true;
   Program::s_hideCodes = true;
   platform.clock.SetNow(At(kStart));
@@ -142,7 +150,7 @@ TEST_F(TotpScreenTimingTest, ARevealPromptRepaintsButDoesNotBeepAgain) {
 }
 
 TEST_F(TotpScreenTimingTest, ARefusedBeepRingsTheBellInstead) {
-  s_entries = {Entry(u"A", 5)};
+  s_entries = {TestEntry(u"A").Secret(RfcSecret(20)).Period(5).Build()};
   Program::s_expirationSound = true;
   console.FailAlways(Vorlane::ConsoleOp::Beep);
   RunUntilEscape(At(kStart), 2500);
@@ -156,7 +164,7 @@ TEST_F(TotpScreenTimingTest, ARefusedBeepRingsTheBellInstead) {
 }
 
 TEST_F(TotpScreenTimingTest, NothingIsRepaintedWhileAFlowRuns) {
-  s_entries = {Entry(u"A")};
+  s_entries = {TestEntry(u"A").Secret(RfcSecret(20)).Build()};
   // The stand-in takes a minute; the rows catch up once, after the redraw.
   onFlow = [this] { platform.clock.Advance(std::chrono::seconds(60)); };
   TypeAt(At(kStart, 100), u'1');

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EntryBuilder.h"
 #include "totp/Totp.h"
 
 namespace {
 
-TotpEntry MakeEntry() {
-  return TotpEntry(u"Mail", u"", u"", MakeSecret(Vorlane::SecureBytes{1, 2, 3, 4, 5}), 6, 30, TotpAlgorithm::Sha1,
-                   u"");
-}
+TotpEntry MakeEntry() { return TestSupport::TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build(); }
 
 TEST(TotpEntryTest, CopyThatKeepsTheSecretSharesTheBuffer) {
   TotpEntry original = MakeEntry();

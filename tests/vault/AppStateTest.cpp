@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EntryBuilder.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace Program;
 
@@ -17,7 +20,7 @@ class AppStateTest : public ::testing::Test {
 TEST_F(AppStateTest, UnloadResetsTheVaultAndKeepsLayoutAndRememberFlag) {
   s_vaultPassword = VaultTest::Chars(u"secret");
   s_activeKeyfileHash = Vorlane::SecureBytes(32);
-  s_entries.push_back(VaultTest::MakeEntry(u"A", {1, 2}));
+  s_entries.push_back(TestEntry(u"A").Secret({1, 2}).Build());
   s_vaultName = u"Vault";
   s_vaultPath = u"/v/a.vault";
   s_settingsDirectory = u"/home/u/.local/share/Vorlane";
@@ -53,9 +56,9 @@ TEST_F(AppStateTest, UnloadResetsTheVaultAndKeepsLayoutAndRememberFlag) {
 }
 
 TEST_F(AppStateTest, ClearingEntriesZeroesSharedSecretsForEveryHolder) {
-  s_entries.push_back(VaultTest::MakeEntry(u"A", {1, 2, 3}));
+  s_entries.push_back(TestEntry(u"A").Build());
   const TotpEntry renamed = s_entries[0].With({.Name = u"B"});  // shares the buffer
-  const TotpEntry other = VaultTest::MakeEntry(u"C", {4, 5});   // not in the list
+  const TotpEntry other = TestEntry(u"C").Secret({4, 5}).Build();  // not in the list
   const std::vector<TotpEntry>* list = &s_entries;
 
   ClearEntriesSecurely();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/RawContents.h"
@@ -20,6 +21,8 @@
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using VaultTest::Build;
 using VaultTest::RawContents;
@@ -195,7 +198,7 @@ class DamagedVaultStateTest : public ::testing::Test {
     Program::s_vaultName = u"Before";
     Program::s_hideCodes = true;
     Program::s_showNote = true;
-    Program::s_entries.push_back(VaultTest::MakeEntry(u"Kept", {1, 2, 3}));
+    Program::s_entries.push_back(TestEntry(u"Kept").Secret({1, 2, 3}).Build());
     keptSecret_ = Program::s_entries[0].SecretBytes();
   }
   void TearDown() override { VaultTest::ResetAppState(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "support/EntryBuilder.h"
 #include "vault/AppState.h"
 #include "vault/BinaryReader.h"
 #include "vault/EncryptionEngine.h"
@@ -14,6 +15,8 @@
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using Program::LoadVaultPlaintext;
 using Program::ReadVaultContents;
@@ -102,10 +105,22 @@ TEST_F(VaultContentsTest, StateRoundTripsThroughTheContents) {
   Program::s_showCountdown = true;
   Program::s_showProgressBar = false;
   Program::s_showNote = true;
-  s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3}, 8, 60, TotpAlgorithm::Sha256, u"Issuer", u"acct", u""));
-  s_entries.push_back(VaultTest::MakeEntry(u"\U0001F511 Bank", std::vector<std::uint8_t>(1024, 0xAB), 10, 300,
-                                           TotpAlgorithm::Sha512, u"", u"", u"line one\nline two"));
-  s_entries.push_back(VaultTest::MakeEntry(u"Min", {0}, 6, 5));
+  s_entries.push_back(TestEntry(u"Mail")
+                          .Secret({1, 2, 3})
+                          .Issuer(u"Issuer")
+                          .Account(u"acct")
+                          .Digits(8)
+                          .Period(60)
+                          .Algorithm(TotpAlgorithm::Sha256)
+                          .Build());
+  s_entries.push_back(TestEntry(u"\U0001F511 Bank")
+                          .Secret(std::vector<std::uint8_t>(1024, 0xAB))
+                          .Digits(10)
+                          .Period(300)
+                          .Algorithm(TotpAlgorithm::Sha512)
+                          .Notes(u"line one\nline two")
+                          .Build());
+  s_entries.push_back(TestEntry(u"Min").Secret({0}).Period(5).Build());
   const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
 
   VaultTest::ResetAppState();

@@ -8,6 +8,7 @@
 #include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "support/EntryBuilder.h"
 #include "support/FifoGuard.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
@@ -18,6 +19,8 @@
 #include "vault/VaultTestSupport.h"
 
 namespace {
+
+using TestSupport::TestEntry;
 
 using namespace Program;
 
@@ -42,7 +45,7 @@ class VaultSaveTest : public ::testing::Test {
     s_vaultPath = vaultPath_;
     s_vaultName = u"Work";
     s_vaultPassword = VaultTest::Chars(u"pw");
-    s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
+    s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
   }
   void TearDown() override { VaultTest::ResetAppState(); }
 
@@ -127,7 +130,7 @@ TEST_F(VaultSaveTest, FailedWriteLeavesOldFileAndStateUnchanged) {
   SaveVault();
   const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
   Vorlane::CreateDirectories(vaultPath_ + u".tmp");  // the temporary file cannot be created
-  s_entries.push_back(VaultTest::MakeEntry(u"New", {9}));
+  s_entries.push_back(TestEntry(u"New").Secret({9}).Build());
 
   EXPECT_THROW(SaveVault(), Vorlane::IoError);
 
@@ -160,14 +163,15 @@ TEST_F(VaultSaveTest, StateBeyondTheReadersLimitsIsNotWritten) {
   } cases[] = {
       {"blank name", [] { s_vaultName = u"   "; }},
       {"name of 101", [] { s_vaultName = std::u16string(101, u'n'); }},
-      {"secret of 1025", [] { s_entries.push_back(VaultTest::MakeEntry(u"Long", std::vector<std::uint8_t>(1025, 1))); }},
-      {"empty secret", [] { s_entries.push_back(VaultTest::MakeEntry(u"Empty", {})); }},
-      {"blank entry name", [] { s_entries.push_back(VaultTest::MakeEntry(u" ", {1})); }},
-      {"digits 5", [] { s_entries.push_back(VaultTest::MakeEntry(u"D", {1}, 5)); }},
-      {"digits 11", [] { s_entries.push_back(VaultTest::MakeEntry(u"D", {1}, 11)); }},
-      {"period 4", [] { s_entries.push_back(VaultTest::MakeEntry(u"P", {1}, 6, 4)); }},
-      {"period 301", [] { s_entries.push_back(VaultTest::MakeEntry(u"P", {1}, 6, 301)); }},
-      {"algorithm 3", [] { s_entries.push_back(VaultTest::MakeEntry(u"A", {1}, 6, 30, TotpAlgorithm{3})); }},
+      {"secret of 1025",
+       [] { s_entries.push_back(TestEntry(u"Long").Secret(std::vector<std::uint8_t>(1025, 1)).Build()); }},
+      {"empty secret", [] { s_entries.push_back(TestEntry(u"Empty").Secret({}).Build()); }},
+      {"blank entry name", [] { s_entries.push_back(TestEntry(u" ").Secret({1}).Build()); }},
+      {"digits 5", [] { s_entries.push_back(TestEntry(u"D").Secret({1}).Digits(5).Build()); }},
+      {"digits 11", [] { s_entries.push_back(TestEntry(u"D").Secret({1}).Digits(11).Build()); }},
+      {"period 4", [] { s_entries.push_back(TestEntry(u"P").Secret({1}).Period(4).Build()); }},
+      {"period 301", [] { s_entries.push_back(TestEntry(u"P").Secret({1}).Period(301).Build()); }},
+      {"algorithm 3", [] { s_entries.push_back(TestEntry(u"A").Secret({1}).Algorithm(TotpAlgorithm{3}).Build()); }},
       {"100001 entries", [] { s_entries.resize(100001, s_entries[0]); }},
   };
   SaveVault();
@@ -178,7 +182,7 @@ TEST_F(VaultSaveTest, StateBeyondTheReadersLimitsIsNotWritten) {
     s_vaultPath = vaultPath_;
     s_vaultName = u"Work";
     s_vaultPassword = VaultTest::Chars(u"pw");
-    s_entries.push_back(VaultTest::MakeEntry(u"Mail", {1, 2, 3, 4, 5}));
+    s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
     c.breakLimit();
     try {
       SaveVault();
@@ -225,7 +229,7 @@ TEST_F(VaultSaveTest, VaultOpenedThroughALinkIsSavedWhereTheLinkPoints) {
   ASSERT_EQ(::symlink(Native(real).c_str(), Native(vaultPath_).c_str()), 0);
   Reopen(u"pw");
   s_vaultPassword = VaultTest::Chars(u"pw");
-  s_entries.push_back(VaultTest::MakeEntry(u"Added", {7}));
+  s_entries.push_back(TestEntry(u"Added").Secret({7}).Build());
 
   SaveVault();
   SaveVault();  // the stamp of the first save is the target's, so the second goes through too
@@ -248,9 +252,9 @@ TEST_F(VaultSaveTest, VaultSavedByAnotherProgramIsNeverOverwritten) {
   SaveVault();
   Reopen(u"pw");
   s_vaultPassword = VaultTest::Chars(u"pw");
-  VaultTest::WriteVaultFile(vaultPath_, u"Work", {VaultTest::MakeEntry(u"FromB", {4, 2})}, u"pw");
+  VaultTest::WriteVaultFile(vaultPath_, u"Work", {TestEntry(u"FromB").Secret({4, 2}).Build()}, u"pw");
   const std::vector<std::uint8_t> theirs = FileBytes(vaultPath_);
-  s_entries.push_back(VaultTest::MakeEntry(u"FromA", {1}));
+  s_entries.push_back(TestEntry(u"FromA").Secret({1}).Build());
 
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {

@@ -38,14 +38,6 @@ inline Vorlane::SecureChars Chars(std::u16string_view text) { return Vorlane::Se
 
 inline Vorlane::SecureBytes Bytes(std::initializer_list<std::uint8_t> bytes) { return Vorlane::SecureBytes(bytes); }
 
-inline TotpEntry MakeEntry(std::u16string name, std::vector<std::uint8_t> secret, std::int32_t digits = 6,
-                           std::int32_t period = 30, TotpAlgorithm algorithm = TotpAlgorithm::Sha1,
-                           std::u16string issuer = u"", std::u16string account = u"", std::u16string notes = u"") {
-  return TotpEntry(std::move(name), std::move(issuer), std::move(account),
-                   MakeSecret(Vorlane::SecureBytes(std::span<const std::uint8_t>(secret))), digits, period,
-                   algorithm, std::move(notes));
-}
-
 // Current-schema contents with the given name and entries and default settings.
 inline Vorlane::SecureBytes MakeContents(std::u16string_view vaultName, const std::vector<TotpEntry>& entries,
                                          std::int32_t fieldBits = Program::kFieldProgressBar) {
