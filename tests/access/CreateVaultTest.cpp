@@ -18,6 +18,7 @@
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "../vault/VaultTestSupport.h"
+#include "support/WideScreen.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ class CreateVaultTest : public AccessTest::TempFolderFlowTest {
   }
 
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
-  ScriptedPlatform platform{100, 30};
+  ScriptedPlatform platform{TestSupport::WidthForTempPaths(100), 30};
 };
 
 struct FlowCase {
@@ -213,7 +214,7 @@ TEST_F(CreateVaultTest, BlankOrQuotesOnlyLocationIsTheProgramFolder) {
 TEST_F(CreateVaultTest, ScreenTextsAndColours) {
   EXPECT_FALSE(RunUpToRemember(u"", u"vaults"));
   const auto& console = platform.console;
-  EXPECT_EQ(console.Row(2), std::u16string(42, u' ') + u"CREATE NEW VAULT");
+  EXPECT_EQ(console.Row(2), TestSupport::CentredTitle(console.Model().Width(), u"CREATE NEW VAULT"));
   EXPECT_EQ(console.TextColor(4, u"  ESC cancels at any prompt."), ConsoleColor::DarkGray);
   EXPECT_EQ(console.TextColor(5, u"  Press ENTER for the default vault name/location."), ConsoleColor::DarkGray);
   EXPECT_EQ(console.Row(6), u"");

@@ -15,6 +15,7 @@
 #include "vault/AppState.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultTestSupport.h"
+#include "support/WideScreen.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(UnlockTest, AttemptsPromptsMessagesAndState) {
   for (const UnlockCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    Vorlane::ScriptedPlatform platform(100, 30);
+    Vorlane::ScriptedPlatform platform(TestSupport::WidthForTempPaths(100), 30);
     auto& console = platform.console;
     const Vaults& v = *vaults_;
     for (std::u16string answer : c.answers) {
@@ -137,7 +138,7 @@ TEST_F(UnlockTest, AttemptsPromptsMessagesAndState) {
     EXPECT_EQ(platform.clock.Sleeps(), c.sleeps);
     EXPECT_EQ(console.CallCount(Vorlane::ConsoleOp::Clear), c.attempts);
     // The last attempt's screen.
-    EXPECT_EQ(console.Row(2), std::u16string(44, u' ') + u"UNLOCK VAULT");
+    EXPECT_EQ(console.Row(2), TestSupport::CentredTitle(console.Model().Width(), u"UNLOCK VAULT"));
     EXPECT_EQ(console.Row(4), u"  Vault: " + path);
     EXPECT_EQ(console.Row(5), u"");
     EXPECT_EQ(console.FindRow(kKeyfileLine) >= 0, c.vault == Which::Keyfiled);

@@ -203,7 +203,7 @@ TEST_F(AegisExportTest, EncryptedExportHasTheBackupLayoutAndOpensIndependently) 
   EXPECT_EQ(text, expected);
 
   if (!HavePython("cryptography.hazmat.primitives.ciphers.aead")) GTEST_SKIP() << "no python3 cryptography";
-  const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "open_backup.py";
+  const std::filesystem::path script = std::filesystem::path(VORLANE_SOURCE_DIR) / "tests/aegis/open_backup.py";
   std::string printed;
   ASSERT_EQ(RunCommand("/usr/bin/python3 '" + script.string() + "' '" + path + "' 'p\xc3\xa4ss'", printed), 0)
       << printed;

@@ -17,6 +17,7 @@
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
+#include "support/WideScreen.h"
 
 namespace AegisFlowTest {
 
@@ -68,7 +69,7 @@ class FlowTest : public testing::Test {
   }
 
   TestSupport::TempFolder dir_;
-  Vorlane::ScriptedPlatform platform_{100, 30};
+  Vorlane::ScriptedPlatform platform_{TestSupport::WidthForTempPaths(100), 30};
   Vorlane::ScriptedConsole& console_ = platform_.console;
   EncryptionEngine::ScopedCostsForTesting cheap_{VaultTest::kCheapCosts};
   std::string previousDirectory_;

@@ -67,7 +67,7 @@ class CreateVaultEndToEnd(unittest.TestCase):
             with e2e.VorlaneSession(home=s.home) as again:
                 again.wait_for("Select vault (1-1, 0 or ESC for vault menu):")
                 self.assertIn("1. work.vault", again.text())
-                self.assertIn(vault, again.text())
+                self.assertTrue(again.contains(vault), again.dump())
                 again.send_line("1")
                 again.wait_for("Master password:")
                 again.send_line(PASSWORD)

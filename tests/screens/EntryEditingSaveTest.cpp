@@ -9,6 +9,7 @@
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultFile.h"
+#include "support/WideScreen.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(EntryEditingSave, FailedSaveIsReportedAndTheChangeStaysInMemory) {
       UnlockedVault(dir_.Child(u"blocker/work.vault"));
       if (locked) Program::s_vaultPassword.reset();
       const SecretBuffer first = s_entries[0].SecretBytes();
-      Vorlane::ScriptedPlatform local(80, 25);
+      Vorlane::ScriptedPlatform local(TestSupport::WidthForTempPaths(80), 25);
       local.console.QueueKeys(flow == Flow::Modify ? u"1\rAlpha Two\r\r\rMZXW6\r\r\r\r\r" : ChangeKeys(flow));
       local.console.QueueKeys(u"q1");
 

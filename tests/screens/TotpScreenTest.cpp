@@ -11,6 +11,7 @@
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
 #include "TotpScreenTestSupport.h"
+#include "support/WideScreen.h"
 
 namespace {
 
@@ -302,6 +303,8 @@ class TotpScreenSaveTest : public TotpScreenFixture {
     Program::s_automaticSave = false;
     Program::s_vaultName = u"v.vlt";
     Program::s_vaultPassword = VaultTest::Chars(u"Password-1234");
+    // Failed saves name the vault's path under the temporary folder.
+    console.Resize(TestSupport::WidthForTempPaths(80), 25);
   }
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
   TestSupport::TempFolder dir;
