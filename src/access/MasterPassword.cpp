@@ -43,7 +43,7 @@ FieldLayout DrawField(Vorlane::Console& console) {
 // Asterisks stop before the window's last column: a row never wraps into
 // the status rows below it, and characters typed beyond are still taken.
 std::size_t EchoCapacity(const FieldLayout& layout) {
-  return static_cast<std::size_t>(std::max(0, SafeConsoleWidth() - 1 - layout.inputColumn));
+  return static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1 - layout.inputColumn));
 }
 
 void TryDrawStatus(const Vorlane::SecureChars& password, const FieldLayout& layout) {

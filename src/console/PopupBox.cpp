@@ -47,12 +47,20 @@ PopupBox PopupBox::At(std::int32_t left, std::int32_t top, std::int32_t width, s
 
 namespace {
 
+// A box drawn in a window narrower than its left column (one that shrank
+// while the box was open) starts on the window's last column instead: the
+// console refuses a column outside the window, and a box must never end the
+// program.
+void MoveTo(std::int32_t column, std::int32_t row) {
+  Vorlane::CurrentConsole().SetCursorPosition(std::min(column, SafeRowWidth() - 1), row);
+}
+
 void DrawBorder(std::int32_t left, std::int32_t top, std::int32_t width, char16_t first, char16_t last) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   std::u16string border(static_cast<std::size_t>(width), u'\u2500');
   border.front() = first;
   border.back() = last;
-  console.SetCursorPosition(left, top);
+  MoveTo(left, top);
   console.SetForegroundColor(ConsoleColor::DarkGray);
   console.Write(border);
   console.ResetColor();
@@ -69,7 +77,7 @@ void PopupBox::Line(std::int32_t offset, std::u16string_view text, ConsoleColor 
   const std::size_t inner = static_cast<std::size_t>(Inner());
   std::u16string cell(text.substr(0, inner));
   cell.resize(inner, u' ');
-  console.SetCursorPosition(left_, top_ + offset);
+  MoveTo(left_, top_ + offset);
   console.SetForegroundColor(ConsoleColor::DarkGray);
   console.Write(u"\u2502 ");
   console.SetForegroundColor(colour);
@@ -81,11 +89,20 @@ void PopupBox::Line(std::int32_t offset, std::u16string_view text, ConsoleColor 
 
 void PopupBox::EmptyLine(std::int32_t offset) const { Line(offset, u"", ConsoleColor::Gray); }
 
+std::int32_t PopupBox::FieldCellsInWindow() const {
+  return std::clamp(SafeRowWidth() - 1 - FieldLeft(), 0, inner_);
+}
+
+void PopupBox::PlaceInField(std::int32_t offset, std::int32_t cells) const {
+  MoveTo(FieldLeft() + cells, RowTop(offset));
+}
+
 void PopupBox::OpenField(std::int32_t offset) const {
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.SetCursorPosition(FieldLeft(), RowTop(offset));
-  console.Write(std::u16string(static_cast<std::size_t>(inner_), u' '));
-  console.SetCursorPosition(FieldLeft(), RowTop(offset));
+  const std::int32_t cells = FieldCellsInWindow();
+  PlaceInField(offset, 0);
+  if (cells > 0) console.Write(std::u16string(static_cast<std::size_t>(cells), u' '));
+  PlaceInField(offset, 0);
   console.SetForegroundColor(ConsoleColor::White);
 }
 

@@ -35,8 +35,15 @@ class PopupBox {
   // Column and row of the inside of row `offset`.
   std::int32_t FieldLeft() const { return left_ + 2; }
   std::int32_t RowTop(std::int32_t offset) const { return top_ + offset; }
-  // Blanks the inside of row `offset` and leaves the cursor at its start in
-  // White, ready for an echoed line.
+  // How many cells of the field lie in the window short of its last column
+  // (at most Inner()), for the window's width now: a field never writes
+  // past the window's edge onto the row below.
+  std::int32_t FieldCellsInWindow() const;
+  // The cursor `cells` columns right of the field's start on row `offset`,
+  // held to the window's last column.
+  void PlaceInField(std::int32_t offset, std::int32_t cells) const;
+  // Blanks the field of row `offset` (its cells in the window) and leaves
+  // the cursor at its start in White, ready for an echoed line.
   void OpenField(std::int32_t offset) const;
 
  private:

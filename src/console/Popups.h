@@ -44,7 +44,8 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
                                                  std::optional<std::u16string_view> defaultText,
                                                  std::optional<std::u16string_view> hint);
 
-// A masked password: one asterisk per character up to the field's width,
+// A masked password: one asterisk per character up to the field's width
+// (and short of the window's last column in a window too narrow for it),
 // further characters still taken. nullopt on Esc, else exactly the typed
 // characters (possibly none). Every working copy is wiped.
 std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view title, std::u16string_view subtitle,

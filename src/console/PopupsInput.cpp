@@ -48,17 +48,19 @@ namespace {
 constexpr std::int32_t kPasswordFieldRow = 5;
 
 // One asterisk per character up to the field's width, spaces after them,
-// and the cursor just after the last asterisk.
+// and the cursor just after the last asterisk. In a window too narrow for
+// the box the asterisks stop short of its last column, where the cursor
+// stays; further characters are still taken.
 void DrawPasswordField(const PopupBox& box, std::size_t length) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  const auto inner = static_cast<std::size_t>(box.Inner());
-  const std::size_t shown = std::min(length, inner);
+  const auto cells = static_cast<std::size_t>(box.FieldCellsInWindow());
+  const std::size_t shown = std::min(length, cells);
   std::u16string field(shown, u'*');
-  field.resize(inner, u' ');
-  console.SetCursorPosition(box.FieldLeft(), box.RowTop(kPasswordFieldRow));
+  field.resize(cells, u' ');
+  box.PlaceInField(kPasswordFieldRow, 0);
   console.SetForegroundColor(ConsoleColor::White);
-  console.Write(field);
-  console.SetCursorPosition(box.FieldLeft() + static_cast<std::int32_t>(shown), box.RowTop(kPasswordFieldRow));
+  if (!field.empty()) console.Write(field);
+  box.PlaceInField(kPasswordFieldRow, static_cast<std::int32_t>(shown));
 }
 
 }  // namespace

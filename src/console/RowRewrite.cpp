@@ -44,7 +44,7 @@ void RewriteLine(std::int32_t row, std::u16string_view text, ConsoleColor colour
   const Vorlane::CursorPosition saved = console.GetCursorPosition();
   std::exception_ptr failure;
   try {
-    const std::int32_t width = SafeConsoleWidth();
+    const std::int32_t width = SafeRowWidth();
     console.SetCursorPosition(0, row);
     console.SetForegroundColor(colour);
     const std::size_t cells = static_cast<std::size_t>(std::max(0, width - 1));
@@ -60,7 +60,7 @@ void RewriteLine(std::int32_t row, std::u16string_view text, ConsoleColor colour
   }
   try {
     const std::int32_t bufferHeight = console.BufferHeight();
-    const std::int32_t width = SafeConsoleWidth();
+    const std::int32_t width = SafeRowWidth();
     console.SetCursorPosition(std::min(saved.Left, std::max(0, width - 1)),
                               std::min(saved.Top, std::max(0, bufferHeight - 1)));
   } catch (const std::exception&) {
@@ -69,7 +69,7 @@ void RewriteLine(std::int32_t row, std::u16string_view text, ConsoleColor colour
 }
 
 void RewriteLineWithoutMovingViewport(std::int32_t row, std::u16string_view text, ConsoleColor colour) {
-  const std::size_t cells = static_cast<std::size_t>(std::max(0, SafeConsoleWidth() - 1));
+  const std::size_t cells = static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1));
   const std::u16string line = FitToWidth(text, cells);
   if (row >= 0 && row <= kLastDirectRow && TryWriteConsoleBufferLine(row, line, colour)) return;
   if (!IsConsoleRowVisible(row)) return;

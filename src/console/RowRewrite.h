@@ -2,8 +2,10 @@
 // Rewriting one row of the screen buffer in place while the rest of the
 // screen stays. Rows are absolute buffer rows, recorded from the cursor
 // position when the row was first drawn. A rewritten row always receives
-// exactly SafeConsoleWidth() - 1 cells from column 0; its last column is
-// never written, so the console never wraps or scrolls because of it.
+// exactly SafeRowWidth() - 1 cells from column 0, the window's real width
+// even below the 20 columns the layouts assume; its last column is never
+// written, so the console never wraps or scrolls because of it and no other
+// row is touched.
 #include <cstdint>
 #include <string_view>
 

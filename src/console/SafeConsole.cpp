@@ -15,6 +15,14 @@ std::int32_t SafeConsoleWidth() {
   }
 }
 
+std::int32_t SafeRowWidth() {
+  try {
+    return std::max(Vorlane::CurrentConsole().WindowWidth(), 1);
+  } catch (const std::exception&) {
+    return 80;
+  }
+}
+
 std::int32_t SafeWindowTop() {
   try {
     return Vorlane::CurrentConsole().WindowTop();

@@ -9,6 +9,11 @@ namespace Program {
 // The window's width in columns, at least 20; 80 when it cannot be read.
 std::int32_t SafeConsoleWidth();
 
+// The cells one row of the window really holds, at least 1; 80 when the
+// width cannot be read. What is written in place within this width never
+// runs onto the next row, however narrow the window.
+std::int32_t SafeRowWidth();
+
 // The buffer row shown at the top of the window; 0 when it cannot be read.
 std::int32_t SafeWindowTop();
 

@@ -4,11 +4,20 @@
 #include <string>
 
 namespace Vorlane {
+namespace {
+
+// U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069.
+bool IsBidiControl(char16_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
 
 char16_t VisibleSubstitute(char16_t c) {
   if (c < 0x20) return static_cast<char16_t>(0x2400 + c);
   if (c == 0x7F) return char16_t(0x2421);
   if (c >= 0x80 && c <= 0x9F) return char16_t(0xFFFD);
+  if (IsBidiControl(c)) return char16_t(0xFFFD);
   return c;
 }
 

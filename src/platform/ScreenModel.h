@@ -33,7 +33,9 @@ struct Cell {
 // Text from outside (names read from files, paths, error messages) may hold
 // control characters; they are stored as visible stand-ins so that no byte of
 // such text can act on the terminal. C0 controls and DEL become their Control
-// Pictures (U+2400-U+2421), C1 controls become U+FFFD.
+// Pictures (U+2400-U+2421), C1 controls become U+FFFD. So do the bidirectional
+// controls: a terminal that reorders text would otherwise draw the rest of the
+// row, code digits included, in an order of the text's choosing.
 char16_t VisibleSubstitute(char16_t c);
 
 class ScreenModel {

@@ -232,11 +232,12 @@ bool TerminalConsole::KeyAvailable() {
 
 KeyInfo TerminalConsole::ReadKey() {
   for (;;) {
-    Flush();
     CheckEscapeTimeout();
     CollectKeys();
+    // After the keys are taken in: a page key scrolls the window without
+    // delivering a key, and that scroll must show before the wait below.
+    Flush();
     if (!ready_.empty()) {
-      Flush();
       KeyInfo key = ready_.front();
       ready_.pop_front();
       return key;

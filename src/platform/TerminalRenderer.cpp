@@ -82,7 +82,7 @@ struct TerminalRenderer::Writer {
   // the last column, where terminals differ on where it stays.
   void Put(char32_t cp, std::uint16_t attribute, int width) {
     Pen(attribute);
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) cp = VisibleSubstitute(static_cast<char16_t>(cp));
+    if (cp <= 0xFFFF) cp = VisibleSubstitute(static_cast<char16_t>(cp));
     AppendUtf8(bytes, cp);
     if (self.cursorColumn_ >= 0) self.cursorColumn_ += width;
     if (self.cursorColumn_ >= self.width_) self.cursorRow_ = self.cursorColumn_ = -1;

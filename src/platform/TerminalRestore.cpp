@@ -56,8 +56,32 @@ void OnDeadlySignal(int signal) {
   ::raise(signal);
 }
 
+// The kernel discards a stop sent to an orphaned process group: nothing
+// outside the group could ever continue it. Giving the terminal back then
+// would leave it cooked while the program runs on and echoes a password. A
+// group we lead is ours alone (the program forks nothing); with no parent in
+// our session either, as for a session leader (xterm -e, ssh -t, a new tmux
+// session), it is certainly orphaned. Other orphaned groups are caught after
+// the fact, when the raise below returns without a stop.
+bool StopWouldBeDiscarded() noexcept {
+  const pid_t self = ::getpid();
+  if (::getpgrp() != self) return false;
+  const pid_t parentSession = ::getsid(::getppid());
+  return parentSession >= 0 && parentSession != ::getsid(0);
+}
+
+void Resume() noexcept {
+  Reenter();
+  g_resumed = 1;
+  Wake();
+}
+
 void OnStop(int) {
   int savedErrno = errno;
+  if (StopWouldBeDiscarded()) {
+    errno = savedErrno;
+    return;
+  }
   Restore();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -69,16 +93,17 @@ void OnStop(int) {
   sigaddset(&set, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(SIGTSTP);
-  // Continued: SIGCONT's handler has re-entered raw mode.
+  // Continued (SIGCONT's handler has already taken the terminal again), or
+  // the stop was discarded and the program never stopped: take the terminal
+  // back at once, before another key can be echoed.
   ::sigaction(SIGTSTP, &mine, nullptr);
+  Resume();
   errno = savedErrno;
 }
 
 void OnContinue(int) {
   int savedErrno = errno;
-  Reenter();
-  g_resumed = 1;
-  Wake();
+  Resume();
   errno = savedErrno;
 }
 

@@ -20,7 +20,8 @@ bool IsArmed() noexcept;
 
 // Handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and the fatal signals
 // (restore, then die of the signal as before), SIGTSTP/SIGCONT (restore while
-// stopped, raw mode and a repaint after), SIGWINCH (a resize), a
+// stopped, raw mode and a repaint after; where no stop can happen, the
+// terminal is kept or taken back at once), SIGWINCH (a resize), a
 // std::terminate handler and an atexit step. Uninstall puts the previous
 // handlers back.
 void InstallHandlers();

@@ -1,5 +1,6 @@
 #include "screens/EntryIndexPrompt.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -7,18 +8,36 @@
 #include "console/SafeConsole.h"
 #include "platform/Current.h"
 #include "platform/Utf16.h"
+#include "screens/InPlaceRow.h"
 #include "vault/AppState.h"
 
 namespace Program {
 namespace {
 
-// Only this one row changes: the screen around it must stay put, and a
-// console that refuses the cursor move merely leaves the old text standing.
-void BlankRow(std::int32_t row, std::int32_t width) {
+// Blanks rows first..last whole, their last column too: a long answer runs
+// to the row's edge and on below. A row the console refuses merely keeps
+// its old text.
+void BlankRows(std::int32_t first, std::int32_t last) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  const std::u16string blank(static_cast<std::size_t>(SafeRowWidth()), u' ');
+  for (std::int32_t row = first; row <= last; ++row) {
+    try {
+      console.SetCursorPosition(0, row);
+      console.Write(blank);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+// The window goes back to where it stood before the answer scrolled it, as
+// far as the cursor on the prompt's row lets it.
+void ReturnTo(std::int32_t row, std::int32_t windowTop) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
   try {
-    Vorlane::Console& console = Vorlane::CurrentConsole();
-    console.SetCursorPosition(0, row);
-    if (width - 1 >= 1) console.Write(std::u16string(static_cast<std::size_t>(width - 1), u' '));
+    if (console.WindowTop() != windowTop) console.SetWindowTop(windowTop);
+  } catch (const std::exception&) {
+  }
+  try {
     console.SetCursorPosition(0, row);
   } catch (const std::exception&) {
   }
@@ -34,21 +53,18 @@ std::optional<std::int32_t> PromptForEntryIndexInline(std::u16string_view action
   prompt += Vorlane::ToU16(count);
   prompt += u", ESC cancels): ";
 
-  // The row is cleared for the prompt at the width the screen was drawn for,
-  // and after the answer at the width the window has now: the echo may have
-  // been typed into a resized window.
-  const std::int32_t width = SafeConsoleWidth();
+  const std::int32_t windowTop = SafeWindowTop();
   for (;;) {
-    BlankRow(row, width);
+    BlankRows(row, row);
+    ReturnTo(row, windowTop);
     const std::optional<std::u16string> answer = ReadLineOrCancel(prompt);
-    BlankRow(row, SafeConsoleWidth());
+    // The answer ended its line, so the cursor stands one row below the last
+    // row the prompt and its echo reached.
+    BlankRows(row, std::max(row, CursorRowOrUnknown() - 1));
+    ReturnTo(row, windowTop);
     if (!answer) return std::nullopt;
     std::int32_t number = 0;
     if (Vorlane::TryParseInt32(Vorlane::Trim(*answer), number) && number >= 1 && number <= count) return number - 1;
-    try {
-      Vorlane::CurrentConsole().SetCursorPosition(0, row);
-    } catch (const std::exception&) {
-    }
   }
 }
 

@@ -10,8 +10,9 @@ namespace Program {
 // Asks "  <action> (1-N, ESC cancels): " on buffer row `row`, N being the
 // number of entries in s_entries, until a number from 1 to N or Esc is
 // given; anything else is asked again on the same row without a message.
-// Leaves the row blank with the cursor at its start. The zero-based index,
-// or nullopt for Esc.
+// Leaves the row blank with the cursor at its start, and so every row below
+// it that a long answer ran onto, with the window back where it stood. The
+// zero-based index, or nullopt for Esc.
 std::optional<std::int32_t> PromptForEntryIndexInline(std::u16string_view action, std::int32_t row);
 
 }  // namespace Program

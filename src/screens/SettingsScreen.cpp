@@ -98,7 +98,7 @@ class SettingsScreen {
   }
 
   void DrawItem(int index, bool selected) {
-    BlankRowForRedraw(rows_[static_cast<std::size_t>(index)], SafeConsoleWidth());
+    BlankRowForRedraw(rows_[static_cast<std::size_t>(index)], SafeRowWidth());
     WriteProfessionalSettingsItem(kItems[static_cast<std::size_t>(index)].label, BadgeValue(index), selected,
                                   index == kClearVault);
   }

@@ -73,7 +73,7 @@ class LayoutScreen {
   }
 
   void DrawSummary() {
-    BlankRowForRedraw(summaryRow_, SafeConsoleWidth());
+    BlankRowForRedraw(summaryRow_, SafeRowWidth());
     Vorlane::Console& console = Vorlane::CurrentConsole();
     console.Write(u"  Current layout: ");
     console.SetForegroundColor(ConsoleColor::Gray);
@@ -82,7 +82,7 @@ class LayoutScreen {
   }
 
   void DrawItem(int index, bool selected) {
-    BlankRowForRedraw(rows_[static_cast<std::size_t>(index)], SafeConsoleWidth());
+    BlankRowForRedraw(rows_[static_cast<std::size_t>(index)], SafeRowWidth());
     WriteProfessionalSettingsItem(Fields()[static_cast<std::size_t>(index)].label, IsEnabled(index) ? u"ON" : u"OFF",
                                   selected, false);
   }

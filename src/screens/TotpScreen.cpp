@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/SafeConsole.h"
 #include "console/StatusScreens.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
@@ -29,6 +30,7 @@ constexpr std::int32_t kSavedStatusMs = 500;
 // is nullopt rather than a magic number, so no real second is mistaken for it.
 struct TotpScreenState {
   std::vector<std::int32_t> rows;
+  std::int32_t drawnWidth = 0;
   std::optional<std::int32_t> revealChoice;
   std::optional<std::int64_t> lastPaintedSecond;
   std::optional<std::int64_t> lastBeepSecond;
@@ -47,9 +49,20 @@ bool IsLetterKey(const Vorlane::KeyInfo& key, char16_t upperCaseLetter) {
 // Every full redraw forgets the last painted and the last beep second, so
 // the first pass after it paints every row and may beep again.
 void Redraw(TotpScreenState& state) {
+  state.drawnWidth = SafeRowWidth();
   state.rows = DrawTotpScreen();
   state.lastPaintedSecond.reset();
   state.lastBeepSecond.reset();
+}
+
+// A row is rewritten short of the window's last column, which therefore
+// keeps whatever a wider window left there: a new width takes a full
+// redraw, or a stale digit would read as part of a code. A resize is no
+// reason to beep twice in one second.
+void RedrawForNewWidth(TotpScreenState& state) {
+  const std::optional<std::int64_t> lastBeepSecond = state.lastBeepSecond;
+  Redraw(state);
+  state.lastBeepSecond = lastBeepSecond;
 }
 
 void Repaint(TotpScreenState& state, std::int64_t second) {
@@ -116,6 +129,7 @@ bool TotpMenu() {
   TotpScreenState state;
   Redraw(state);
   for (;;) {
+    if (SafeRowWidth() != state.drawnWidth) RedrawForNewWidth(state);
     // One reading of the clock per pass: the repaint and every code in it
     // use the same second.
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());

@@ -374,6 +374,33 @@ TEST(Popups, PasswordFieldIsCappedAtItsWidth) {
   EXPECT_TRUE(IsDefaultColour(console));
 }
 
+// 50 columns: the 58-wide box starts at column 0 and runs past the window,
+// so the field's 54 cells from column 2 do not fit. The asterisks stop
+// short of the window's last column (49), the cursor waits there, and every
+// character typed is still taken; the box row below keeps its text.
+TEST(Popups, PasswordFieldInATooNarrowWindowStopsAtTheWindowsEdge) {
+  struct Case {
+    int typed;
+    int backspaces;
+    int asterisks;
+  };
+  for (const Case c : {Case{48, 0, 47}, Case{60, 13, 47}, Case{60, 14, 46}, Case{5, 1, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.typed << "-" << c.backspaces);
+    ScriptedPlatform platform(50, 30);
+    auto& console = platform.console;
+    console.QueueKeys(Repeat(u'p', c.typed) + Repeat(u'\b', c.backspaces) + u"\r");
+
+    const auto password = Program::ShowPasswordInputPopup(u"EXPORT - AEGIS PASSWORD", u"Sub", u"Export password:");
+
+    ASSERT_TRUE(password.has_value());
+    EXPECT_EQ(Typed(*password), Repeat(u'p', c.typed - c.backspaces));
+    EXPECT_EQ(console.FullRow(15), u"\u2502 " + Repeat(u'*', c.asterisks) + Spaces(48 - c.asterisks));
+    EXPECT_EQ(console.Cursor().Left, 2 + c.asterisks);
+    EXPECT_EQ(console.Cursor().Top, 15);
+    EXPECT_TRUE(console.Row(16).starts_with(u"\u2502 Enter  Confirm")) << Vorlane::Utf16ToUtf8(console.Row(16));
+  }
+}
+
 TEST(Popups, PasswordFieldShowsWidthAsterisksWhileLonger) {
   struct Case {
     int typed;

@@ -71,27 +71,33 @@ TEST(RowRewrite, DirectRowGetsExactlyWidthMinusOneCellsAndKeepsTheLastColumn) {
   }
 }
 
-// Records what the direct write is asked to write.
-class RecordingConsole : public ScriptedConsole {
- public:
-  using ScriptedConsole::ScriptedConsole;
-  int WriteRowCharacters(int row, std::u16string_view text) override {
-    asked.emplace_back(text);
-    return ScriptedConsole::WriteRowCharacters(row, text);
+// Below the 20 columns the layouts assume, a row still gets only the cells
+// the window's row has: neither the direct write nor the cursor path spills
+// onto the row below, and the last column is kept as at any width.
+TEST(RowRewrite, NarrowWindowRowsNeverReachTheNextRow) {
+  enum class Path { Direct, CursorFallback, RewriteLine };
+  for (int width : {1, 2, 5, 15, 19, 20}) {
+    for (Path path : {Path::Direct, Path::CursorFallback, Path::RewriteLine}) {
+      const std::string what = std::to_string(width) + " columns, path " + std::to_string(static_cast<int>(path));
+      ScriptedPlatform platform(width, 25);
+      auto& console = platform.console;
+      for (int row : {2, 3, 4}) Fill(console, row, u'#');
+      console.SetCursorPosition(0, 7);
+      if (path == Path::CursorFallback) console.FailAlways(ConsoleOp::WriteRowCharacters);
+
+      const std::u16string text = Repeat(u'x', 30);
+      if (path == Path::RewriteLine) {
+        Program::RewriteLine(3, text, ConsoleColor::White);
+      } else {
+        Program::RewriteLineWithoutMovingViewport(3, text, ConsoleColor::White);
+      }
+
+      EXPECT_EQ(console.FullRow(2), Repeat(u'#', width)) << what;
+      EXPECT_EQ(console.FullRow(3), Repeat(u'x', width - 1) + u"#") << what;
+      EXPECT_EQ(console.FullRow(4), Repeat(u'#', width)) << what;
+      EXPECT_EQ(console.Cursor().Top, 7) << what;
+    }
   }
-  std::vector<std::u16string> asked;
-};
-
-TEST(RowRewrite, NarrowWindowStillAsksFor19Cells) {
-  Vorlane::VirtualClock clock;
-  RecordingConsole console(10, 25, clock);
-  Vorlane::ScopedPlatform scope(console, clock);
-
-  // The buffer is only 10 wide, so the direct write comes up short.
-  EXPECT_FALSE(Program::TryWriteConsoleBufferLine(2, Repeat(u'x', 19), ConsoleColor::White));
-  Program::RewriteLineWithoutMovingViewport(2, u"abc", ConsoleColor::White);
-  ASSERT_EQ(console.asked.size(), 2u);
-  EXPECT_EQ(console.asked[1], u"abc" + Spaces(16));
 }
 
 TEST(RowRewrite, DirectWriteReachesRowsAboveInsideAndBelowTheWindow) {

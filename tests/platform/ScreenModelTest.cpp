@@ -119,6 +119,27 @@ TEST(ScreenModelTest, ControlCharactersAreStoredAsVisibleSubstitutes) {
   EXPECT_EQ(VisibleSubstitute(u'\u00e9'), u'\u00e9');
 }
 
+// A terminal that reorders text would draw the rest of a row, code digits
+// included, in an order chosen by a name from a vault or backup.
+TEST(ScreenModelTest, BidirectionalControlsAreStoredAsVisibleStandIns) {
+  const char16_t controls[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                               0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  for (char16_t c : controls) {
+    SCOPED_TRACE(int(c));
+    ScreenModel model(20, 5, 20);
+    model.Write(std::u16string(u"a") + c + u"b");
+    model.WriteRowCharacters(1, std::u16string(1, c) + u"123456");
+    EXPECT_EQ(Trimmed(model, 0), u"a\ufffdb");
+    EXPECT_EQ(Trimmed(model, 1), u"\ufffd123456");
+    EXPECT_EQ(model.Cursor().Left, 3);  // one cell each: the row layout holds
+  }
+  // Their neighbours are ordinary text and stay as they are.
+  for (char16_t c : {char16_t(0x061B), char16_t(0x200D), char16_t(0x2029), char16_t(0x202F), char16_t(0x2065),
+                     char16_t(0x206A)}) {
+    EXPECT_EQ(VisibleSubstitute(c), c) << int(c);
+  }
+}
+
 TEST(ScreenModelTest, ResizeKeepsRowsClampsTheColumnAndShowsTheCursor) {
   ScreenModel model(20, 10, 200);
   model.Write(u"0123456789abcdefghi");

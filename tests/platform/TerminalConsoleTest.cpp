@@ -3,11 +3,13 @@
 #include "platform/TerminalConsole.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 using namespace Vorlane;
@@ -51,6 +53,26 @@ TEST_F(TerminalConsoleTest, PageKeysScrollTheWindowOverTheUsedRowsAndAreNotDeliv
   EXPECT_EQ(console.ReadKey().KeyChar, u'y');
   EXPECT_EQ(console.WindowTop(), 11);
   EXPECT_EQ(console.GetCursorPosition().Top, 60);  // the cursor stays
+}
+
+// A page key delivers no key, so ReadKey goes on waiting after it: the
+// scroll must reach the terminal before that wait, not with the next key.
+// The bounded poll only runs out when the scroll never comes.
+TEST_F(TerminalConsoleTest, APageKeyIsShownWhileReadKeyWaitsForTheNextKey) {
+  TerminalConsole console = Make();
+  for (int i = 0; i < 60; ++i) console.WriteLine(u"line");
+  console.Flush();
+  Sent();
+  KeyInfo key;
+  std::thread reader([&] { key = console.ReadKey(); });
+  Type("\x1b[5~");
+  pollfd out{output_[0], POLLIN, 0};
+  const bool shown = ::poll(&out, 1, 10000) == 1;
+  Type("y");
+  reader.join();
+  EXPECT_TRUE(shown) << "the scroll waited for the next key";
+  EXPECT_EQ(key.KeyChar, u'y');
+  EXPECT_EQ(console.WindowTop(), 11);
 }
 
 TEST_F(TerminalConsoleTest, LoneEscapeAfterItsTimeoutAndKeysInOrder) {

@@ -49,6 +49,9 @@ struct FakeTerminal {
       i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
       char32_t cp = units.size() == 2 ? 0x10000 + ((units[0] - 0xD800) << 10) + (units[1] - 0xDC00) : units[0];
       ASSERT_FALSE(cp >= 0x80 && cp <= 0x9f) << "C1 control sent";
+      ASSERT_FALSE(cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                   (cp >= 0x2066 && cp <= 0x2069))
+          << "bidirectional control sent";
       ASSERT_LT(row, height);
       text[row][column] = cp;
       attrs[row][column] = pen;
@@ -130,11 +133,13 @@ TEST(TerminalRendererTest, ControlCharactersAndEscapesReachTheTerminalOnlyAsSubs
   using namespace std::string_literals;
   model.Write(u"evil\x1b[2J\x1b]0;pwned\a\r\n\x9b" u"31m\x7f" u"\x00" u"end"s);
   model.WriteRowCharacters(2, u"\x1b[6n\x90q\x9c");
+  model.WriteRowCharacters(3, u"\u202egnp.exe \u2066123456\u2069 \u200f\u061c");
   TerminalRenderer renderer;
   std::string bytes = renderer.Render(model);
   FakeTerminal terminal(40, 4);
   terminal.Apply(bytes);
   terminal.ExpectShows(model);
+  EXPECT_NE(bytes.find("\xef\xbf\xbdgnp.exe \xef\xbf\xbd" "123456"), std::string::npos);  // U+FFFD stands for each
   EXPECT_NE(bytes.find("evil\xe2\x90\x9b[2J"), std::string::npos);  // U+241B stands for ESC
   EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(bytes.find('\a'), std::string::npos);

@@ -77,6 +77,7 @@ class PtyChild {
   enum class Mode {
     ControllingTerminal,  // a session of its own with the pty as its terminal
     ProcessGroup,         // a process group of its own in the test's session, so a stop is not ignored
+    OrphanedGroupMember,  // in the group of a session leader that only waits for it: a stop is discarded
     NoTerminalStdin,      // stdin is /dev/null
   };
 
@@ -104,6 +105,15 @@ class PtyChild {
       } else {
         ::setsid();
         ::ioctl(slave_, TIOCSCTTY, 0);
+        if (mode == Mode::OrphanedGroupMember) {
+          pid_t member = ::fork();
+          if (member > 0) {
+            int status = 0;
+            while (::waitpid(member, &status, 0) < 0 && errno == EINTR) {
+            }
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+          }
+        }
       }
       if (noTerminalStdin) {
         int null = ::open("/dev/null", O_RDONLY);
@@ -461,6 +471,64 @@ TEST(TerminalSessionTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   int status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child.Stderr();
   child.ExpectTerminalRestored();
+}
+
+// Started as the session leader of its terminal (xterm -e, ssh -t, a new tmux
+// session), or inside such a leader's group, the program's process group is
+// orphaned: the kernel discards the stop Ctrl+Z asks for and no SIGCONT comes.
+// The terminal must stay raw, or a password typed next would be echoed.
+TEST(TerminalSessionTest, CtrlZWhereNoStopCanHappenKeepsTheTerminalRaw) {
+  struct Case {
+    const char* name;
+    PtyChild::Mode mode;
+    bool keptThroughout;  // known to be orphaned beforehand: the terminal is never given back
+  };
+  const Case cases[] = {
+      {"session leader", PtyChild::Mode::ControllingTerminal, true},
+      {"member of an orphaned group", PtyChild::Mode::OrphanedGroupMember, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child;
+    ASSERT_NO_FATAL_FAILURE(child.Start(
+        [](int fd) {
+          TerminalSession session(kTestEscapeTimeoutMs);
+          session.GetConsole().Write(u"still here");
+          session.GetConsole().Flush();
+          WriteAllTo(fd, "R", 1);
+          Report(fd, session.GetConsole().ReadKey());
+          Report(fd, session.GetConsole().ReadKey());
+          return 0;
+        },
+        c.mode));
+    ASSERT_EQ(child.ReadReport(1), "R");
+    std::size_t beforeStop = child.Output().size();
+    child.Send("\x1a");
+    // The stop signal is handled before the program reads the key after it.
+    child.Send("k");
+    std::vector<KeyReport> first = child.ReadKeys(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].keyChar, u'k');
+    EXPECT_FALSE(child.Settings().c_lflag & (ECHO | ICANON));
+    child.Send("z");  // no Enter: a cooked terminal would hold it back
+    std::vector<KeyReport> second = child.ReadKeys(1);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].keyChar, u'z');
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child.Stderr();
+    child.ExpectTerminalRestored();
+    std::string afterStop = child.Output().substr(beforeStop);
+    EXPECT_EQ(afterStop.find('z'), std::string::npos) << "typed keys are never echoed";
+    if (c.keptThroughout) {
+      EXPECT_EQ(afterStop.find("\x1b[?1049l"), afterStop.size() - 8) << "the program's screen is left only at the end";
+      EXPECT_EQ(afterStop.find('k'), std::string::npos);
+    } else {
+      // Back on the alternate screen at once, with everything painted again.
+      std::size_t back = afterStop.rfind("\x1b[?1049h");
+      ASSERT_NE(back, std::string::npos);
+      EXPECT_NE(afterStop.find("still here", back), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -74,6 +74,29 @@ TEST_F(EntryIndexPromptTest, ThePromptReplacesTheRowAndARetryStartsItAfresh) {
   EXPECT_EQ(console.Row(kRow + 1), u"below");
 }
 
+// However long the answer, every row it ran onto is blank afterwards, the
+// last column too, and a window it scrolled comes back. On the window's last
+// row (24) a wrapping answer scrolls the window.
+TEST_F(EntryIndexPromptTest, ALongAnswerLeavesEveryRowItReachedBlank) {
+  for (int row : {kRow, 24}) {
+    for (const std::u16string& end : {std::u16string(u"\r\x1b"), std::u16string(u"\x1b"), std::u16string(u"\r2\r")}) {
+      SCOPED_TRACE(testing::Message() << "row " << row << ", " << Vorlane::Utf16ToUtf8(end));
+      Vorlane::ScriptedPlatform local(80, 25);
+      local.console.WriteRowCharacters(row - 1, u"above");
+      local.console.QueueKeys(std::u16string(100, u'x') + end);
+
+      PromptForEntryIndexInline(u"Reveal entry", row);
+
+      EXPECT_EQ(local.console.PendingEvents(), 0u);
+      EXPECT_EQ(local.console.Row(row - 1), u"above");
+      for (int r = row; r < row + 4; ++r) EXPECT_EQ(local.console.Row(r), u"") << "row " << r;
+      EXPECT_EQ(local.console.CurrentWindowTop(), 0);
+      EXPECT_EQ(local.console.Cursor().Left, 0);
+      EXPECT_EQ(local.console.Cursor().Top, row);
+    }
+  }
+}
+
 TEST_F(EntryIndexPromptTest, RowWritesThatFailAreIgnored) {
   console.FailNthCall(Vorlane::ConsoleOp::SetCursorPosition, 1);
   console.FailNthCall(Vorlane::ConsoleOp::Write, 3);  // the spaces blanking the row after "5"

@@ -269,6 +269,28 @@ TEST_F(TotpScreenTest, RedrawPicksUpWhatAFlowChanged) {
   EXPECT_NE(console.FindRow(u"  Automatic save is OFF. Press V to save the vault."), -1);
 }
 
+// Names, issuers, accounts and notes come from vaults and backups that anyone
+// may have written; a bidirectional control among them is shown, not obeyed.
+TEST_F(TotpScreenTest, BidirectionalControlsInEntryTextsAreShownAsStandIns) {
+  s_entries = {VaultTest::MakeEntry(u"\u202eevil", RfcSecret(20), 6, 30, TotpAlgorithm::Sha1, u"\u2066Iss\u2069",
+                                    u"acc\u200f", u"\u061cnote")};
+  Program::s_showIssuer = Program::s_showAccount = Program::s_showNote = true;
+  Type(u"\x1b");
+  EXPECT_FALSE(Program::TotpMenu());
+
+  const long long now = platform.clock.UnixSeconds();
+  const auto remaining = static_cast<std::int32_t>(30 - now % 30);
+  std::u16string expected = Program::BuildTotpDisplayLine(0, s_entries[0], LiveCode(s_entries[0], now), remaining,
+                                                          Program::TotpLineFields{true, true, false, true, true});
+  std::u16string_view controls = u"\u202e\u2066\u2069\u200f\u061c";
+  ASSERT_NE(expected.find_first_of(controls), std::u16string::npos);
+  std::replace_if(expected.begin(), expected.end(), [&](char16_t c) { return controls.find(c) != controls.npos; },
+                  u'\ufffd');
+  expected.resize(std::min<std::size_t>(expected.size(), 79));
+  expected.erase(expected.find_last_not_of(u' ') + 1);
+  EXPECT_EQ(console.Row(EntryRow(0)), expected);
+}
+
 TEST_F(TotpScreenTest, EAndEscLeaveAtOnceWithoutSaving) {
   TestSupport::TempFolder dir;
   struct Case {

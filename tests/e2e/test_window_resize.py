@@ -1,0 +1,82 @@
+"""The TOTP screen in a terminal window made narrower while it runs. Rows are rewritten short of the window's
+last column, so nothing the wide window painted may stay there: not a digit beside a new code, and not one
+digit of a code hidden again. The window is resized as a user would: TIOCSWINSZ on the pseudo-terminal, which
+sends SIGWINCH."""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import vault_writer as vw  # noqa: E402
+import vorlane_e2e as e2e  # noqa: E402
+
+PASSWORD = "correct horse"
+# An 8-digit code starts on column 32 ("   1. " and a 24-column name, two spaces) and ends on column 39,
+# the last column of a 40-column window.
+OPS = vw.Entry("Ops", b"12345678901234567890", 8, 5, vw.SHA1)
+CODE = slice(32, 40)
+
+
+class WindowResize(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vorlane-resize-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.home = os.path.join(self.root, "home")
+        settings = os.path.join(self.home, ".local", "share", "Vorlane")
+        os.makedirs(settings)
+        self.vault_path = os.path.join(self.root, "work.vault")
+        with open(os.path.join(settings, "vault-location.cfg"), "wb") as f:
+            f.write((self.vault_path + "\r\n").encode("utf-8"))
+
+    def open_vault(self, hide_codes):
+        vw.save_vault(self.vault_path, vw.Vault("Work", [OPS], hide_codes=hide_codes), PASSWORD)
+        s = e2e.VorlaneSession(home=self.home, rows=30, columns=100)
+        self.addCleanup(s.close)
+        s.wait_for("SELECT VAULT")
+        s.send_line("1")
+        s.wait_for("Master password:")
+        s.send_line(PASSWORD)
+        s.wait_for("1. Ops")
+        return s
+
+    def ops_row(self, s):
+        return s.lines()[s.row_of("1. Ops")]
+
+    def test_narrowed_window_shows_the_code_and_no_digit_from_before(self):
+        s = self.open_vault(hide_codes=False)
+        s.wait_until(lambda: self.ops_row(s)[CODE].isdigit(), what="the 8-digit code")
+        before = self.ops_row(s)[CODE]
+        s.resize(30, 40)
+        # The next period's code is painted after the resize, over a last column painted before it.
+        s.wait_until(lambda: self.ops_row(s)[32:39] not in (before[:7], ""), timeout=10, what="the code to roll over")
+        s.settle()
+        row = self.ops_row(s)
+        now = time.time()
+        current = [e2e.totp(OPS.secret, t, OPS.digits, OPS.period, OPS.algorithm) for t in (now - 1, now)]
+        self.assertIn(row[32:39], [code[:7] for code in current], s.dump())
+        self.assertEqual(row[39], " ", "a digit from the wide window stays beside the code\n" + s.dump())
+
+    def test_code_hidden_again_after_narrowing_shows_no_digit(self):
+        s = self.open_vault(hide_codes=True)
+        s.send("r")
+        s.wait_for("Reveal entry")
+        s.send_line("1")
+        s.wait_until(lambda: self.ops_row(s)[CODE].isdigit(), what="the revealed code")
+        s.resize(30, 40)
+        s.settle()
+        s.send("r")
+        s.wait_for("Reveal entry")
+        s.esc()
+        s.wait_for_gone("Reveal entry")
+        s.wait_until(lambda: self.ops_row(s)[32:39] == "*" * 7, what="the code hidden again")
+        s.settle()
+        self.assertEqual(self.ops_row(s)[CODE], "*" * 7 + " ", s.dump())
+
+
+if __name__ == "__main__":
+    unittest.main()
