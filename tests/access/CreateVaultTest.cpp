@@ -14,11 +14,11 @@
 #include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "../vault/VaultTestSupport.h"
-#include "support/WideScreen.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/FileSystem.h"
 #include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
+#include "support/WideScreen.h"
 #include "vault/AppState.h"
 #include "../vault/VaultTestSupport.h"
-#include "support/WideScreen.h"
 
 namespace {
 

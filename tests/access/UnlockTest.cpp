@@ -12,10 +12,10 @@
 #include "AccessFlowSupport.h"
 #include "platform/ScriptedConsole.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/AppState.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultTestSupport.h"
-#include "support/WideScreen.h"
 
 namespace {
 

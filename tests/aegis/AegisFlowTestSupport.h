@@ -13,11 +13,11 @@
 
 #include "../vault/VaultTestSupport.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
-#include "support/WideScreen.h"
 
 namespace AegisFlowTest {
 

@@ -6,10 +6,10 @@
 #include "EntryEditingTestSupport.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultFile.h"
-#include "support/WideScreen.h"
 
 namespace {
 

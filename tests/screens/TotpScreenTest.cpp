@@ -7,11 +7,11 @@
 #include "platform/FileSystem.h"
 #include "screens/TotpLineBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
 #include "TotpScreenTestSupport.h"
-#include "support/WideScreen.h"
 
 namespace {
 
