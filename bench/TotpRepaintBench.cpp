@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/ScriptedConsole.h"
 #include "platform/Random.h"
-#include "platform/ScriptedConsole.h"
 #include "platform/TerminalRenderer.h"
 #include "screens/TotpScreenLayout.h"
 #include "screens/TotpScreenRepaint.h"

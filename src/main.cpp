@@ -3,14 +3,23 @@
 #include <exception>
 #include <string>
 
+#include "access/CreateVault.h"
+#include "access/LoadVault.h"
+#include "access/RememberedVaultOffer.h"
+#include "access/Unlock.h"
 #include "access/VaultMenu.h"
 #include "platform/Errors.h"
 #include "platform/TerminalSession.h"
 #include "platform/Utf16.h"
+#include "screens/TotpScreen.h"
 
 int main() {
+  // The vault menu hands an opened vault to the TOTP screen, which sits in
+  // the layer above the menu, so the two meet only here.
+  const Program::VaultMenuFlows flows{&Program::TryResolveRememberedVault, &Program::UnlockExistingVault,
+                                      &Program::CreateNewVaultFlow, &Program::LoadVaultFlow, &Program::TotpMenu};
   try {
-    return Vorlane::RunInTerminal([] { Program::Main(); });
+    return Vorlane::RunInTerminal([&flows] { Program::Main(flows); });
   } catch (const std::exception& error) {
     // The vault is closed and the terminal restored by now, so the message
     // lands on the user's normal screen.

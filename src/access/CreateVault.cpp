@@ -4,10 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "access/MasterPassword.h"
 #include "access/FlowFailure.h"
+#include "access/MasterPassword.h"
 #include "access/RememberedVaultState.h"
-#include "access/TypedPath.h"
 #include "access/VaultFileNames.h"
 #include "console/Prompts.h"
 #include "console/ScreenFrame.h"
@@ -15,6 +14,7 @@
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
@@ -35,9 +35,9 @@ std::u16string ProgramFolderForDisplay(const std::u16string& folder) {
 // The vault's folder from the typed location: the program folder for a
 // blank answer (quotes only included), else the absolute form of the answer.
 std::u16string ResolveVaultFolder(std::u16string_view typed, const std::u16string& programFolder) {
-  const std::u16string unquoted = TrimTypedPath(typed);
-  if (Vorlane::IsBlank(unquoted)) return MakeAbsolutePath(programFolder);
-  return MakeAbsolutePath(unquoted);
+  const std::u16string unquoted = Vorlane::TrimTypedPath(typed);
+  if (Vorlane::IsBlank(unquoted)) return Vorlane::MakeAbsolutePath(programFolder);
+  return Vorlane::MakeAbsolutePath(unquoted);
 }
 
 void ShowPasswordPolicy(Vorlane::Console& console) {

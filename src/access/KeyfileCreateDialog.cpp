@@ -4,13 +4,13 @@
 
 #include "access/KeyfileDialogs.h"
 #include "access/KeyfileDigest.h"
-#include "access/TypedPath.h"
 #include "console/PopupBox.h"
 #include "console/Prompts.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
+#include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 
@@ -55,7 +55,7 @@ void ShowFailureAndWait(const PopupBox& box, std::u16string_view message) {
 VaultFileClash FindNewKeyfileClash(const std::u16string& path) {
   const VaultFileClash clash = FindVaultFileClash(path, s_vaultPath, /*includeTempFile=*/true);
   if (clash != VaultFileClash::None || Vorlane::IsBlank(s_vaultPath)) return clash;
-  const std::u16string vault = MakeAbsolutePath(s_vaultPath);
+  const std::u16string vault = Vorlane::MakeAbsolutePath(s_vaultPath);
   if (!Vorlane::SameFile(Vorlane::GetDirectoryName(path), Vorlane::GetDirectoryName(vault))) {
     return VaultFileClash::None;
   }
@@ -78,7 +78,7 @@ std::optional<std::u16string> CreateStrongKeyfilePopup(std::int32_t left, std::i
     const std::optional<std::u16string> answer = ReadLineOrCancel(u"");
     console.ResetColor();
     if (!answer) return std::nullopt;
-    const std::u16string typed = TrimTypedPath(*answer);
+    const std::u16string typed = Vorlane::TrimTypedPath(*answer);
     if (Vorlane::IsBlank(typed)) continue;
 
     std::u16string failure;
@@ -87,7 +87,7 @@ std::optional<std::u16string> CreateStrongKeyfilePopup(std::int32_t left, std::i
       Vorlane::SecureBytes content(kKeyfileLength);
       try {
         Vorlane::RandomBytes(content.span());
-        const std::u16string path = MakeAbsolutePath(typed);
+        const std::u16string path = Vorlane::MakeAbsolutePath(typed);
         switch (FindNewKeyfileClash(path)) {
           case VaultFileClash::VaultFile: failure = kKeyfileOverwritesVaultMessage; break;
           case VaultFileClash::VaultTempFile: failure = kKeyfileOverwritesVaultTempMessage; break;

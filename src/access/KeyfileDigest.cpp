@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "access/TypedPath.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -42,7 +42,7 @@ bool NamesSameFile(std::u16string_view absolutePath, const std::u16string& targe
 VaultFileClash FindVaultFileClash(std::u16string_view absolutePath, std::u16string_view vaultPath,
                                   bool includeTempFile) {
   if (Vorlane::IsBlank(vaultPath)) return VaultFileClash::None;
-  const std::u16string vault = MakeAbsolutePath(vaultPath);
+  const std::u16string vault = Vorlane::MakeAbsolutePath(vaultPath);
   if (NamesSameFile(absolutePath, vault)) return VaultFileClash::VaultFile;
   if (includeTempFile && NamesSameFile(absolutePath, vault + u".tmp")) return VaultFileClash::VaultTempFile;
   return VaultFileClash::None;
@@ -85,13 +85,13 @@ Vorlane::SecureBytes ComputeKeyfileDigest(std::u16string_view path) {
 KeyfileDigestResult TakeKeyfileDigest(std::u16string_view typedText, std::u16string_view vaultPath,
                                       bool refuseVaultTempFile) {
   KeyfileDigestResult result;
-  const std::u16string unquoted = TrimTypedPath(typedText);
+  const std::u16string unquoted = Vorlane::TrimTypedPath(typedText);
   if (Vorlane::IsBlank(unquoted)) {
     result.outcome = KeyfileOutcome::Blank;
     return result;
   }
   try {
-    const std::u16string path = MakeAbsolutePath(unquoted);
+    const std::u16string path = Vorlane::MakeAbsolutePath(unquoted);
     switch (FindVaultFileClash(path, vaultPath, refuseVaultTempFile)) {
       case VaultFileClash::VaultFile:
         result.outcome = KeyfileOutcome::VaultFile;

@@ -7,7 +7,6 @@
 #include "access/FlowFailure.h"
 #include "access/RememberedVaultState.h"
 #include "access/RememberedVaults.h"
-#include "access/TypedPath.h"
 #include "access/Unlock.h"
 #include "console/Prompts.h"
 #include "console/ScreenFrame.h"
@@ -15,6 +14,7 @@
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
@@ -74,7 +74,7 @@ bool RememberedOrNot(std::u16string_view path) {
 std::optional<std::u16string> ResolveTypedVault(std::u16string_view answer) {
   std::u16string path;
   try {
-    path = MakeAbsolutePath(answer);
+    path = Vorlane::MakeAbsolutePath(answer);
   } catch (const std::exception& e) {
     FailWith(u"Invalid path: " + Vorlane::ErrorMessage(e));
     return std::nullopt;
@@ -132,7 +132,7 @@ bool ChooseVaultToLoad() {
 
   const std::optional<std::u16string> typed = ReadLineOrCancel(u"  Selection / Path: ");
   if (!typed) return false;
-  const std::u16string answer = TrimTypedPath(*typed);
+  const std::u16string answer = Vorlane::TrimTypedPath(*typed);
 
   std::int32_t number = 0;
   if (!remembered.empty() && Vorlane::TryParseInt32(answer, number) && number >= 1 &&

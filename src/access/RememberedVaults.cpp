@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "access/TypedPath.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -51,7 +51,7 @@ std::vector<std::u16string> CleanList(const std::vector<std::u16string>& paths) 
   std::vector<std::u16string> cleaned;
   for (const auto& path : paths) {
     if (Vorlane::IsBlank(path) || !FitsOnOneLine(path)) continue;
-    AppendUnique(cleaned, MakeAbsolutePath(path));
+    AppendUnique(cleaned, Vorlane::MakeAbsolutePath(path));
   }
   return cleaned;
 }
@@ -67,13 +67,13 @@ std::vector<std::u16string> ParseRememberedVaultPaths(std::span<const std::uint8
   if (lines.size() >= 2) {
     const bool isTrue = IsOldFormWord(lines[0], u"True");
     if (isTrue || IsOldFormWord(lines[0], u"False")) {
-      if (isTrue && !Vorlane::IsBlank(lines[1])) paths.push_back(MakeAbsolutePath(Vorlane::Trim(lines[1])));
+      if (isTrue && !Vorlane::IsBlank(lines[1])) paths.push_back(Vorlane::MakeAbsolutePath(Vorlane::Trim(lines[1])));
       return paths;
     }
   }
   for (const auto& line : lines) {
     if (Vorlane::IsBlank(line)) continue;
-    AppendUnique(paths, MakeAbsolutePath(Vorlane::Trim(line)));
+    AppendUnique(paths, Vorlane::MakeAbsolutePath(Vorlane::Trim(line)));
   }
   return paths;
 }
@@ -123,7 +123,7 @@ void WriteRememberedVaultPathsTo(std::u16string_view settingsDirectory, std::u16
 
 bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                  std::u16string_view path) {
-  const std::u16string full = MakeAbsolutePath(path);
+  const std::u16string full = Vorlane::MakeAbsolutePath(path);
   const auto paths = ReadRememberedVaultPathsFrom(settingsDirectory, listFile);
   return std::find(paths.begin(), paths.end(), full) != paths.end();
 }
@@ -131,7 +131,7 @@ bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16
 void SaveVaultLocationPreferenceTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                    std::u16string_view vaultPath, bool remember) {
   auto paths = ReadRememberedVaultPathsFrom(settingsDirectory, listFile);
-  const std::u16string full = MakeAbsolutePath(vaultPath);
+  const std::u16string full = Vorlane::MakeAbsolutePath(vaultPath);
   std::erase(paths, full);
   if (remember) paths.push_back(full);
   WriteRememberedVaultPathsTo(settingsDirectory, listFile, paths);

@@ -1,24 +1,12 @@
 #include "access/VaultMenu.h"
 
-#include <utility>
-
-#include "access/CreateVault.h"
-#include "access/LoadVault.h"
-#include "access/RememberedVaultOffer.h"
 #include "access/RememberedVaultState.h"
-#include "access/Unlock.h"
 #include "console/Kit.h"
 #include "platform/Current.h"
-#include "screens/TotpScreen.h"
 #include "vault/AppState.h"
 
 namespace Program {
 namespace {
-
-VaultMenuFlows& ActiveFlows() {
-  static VaultMenuFlows flows = DefaultVaultMenuFlows();
-  return flows;
-}
 
 // Runs the TOTP screen for the vault just opened and closes the vault
 // afterwards, whatever the screen answered. True when the program is to end.
@@ -64,25 +52,14 @@ class RunCleanup {
 
 }  // namespace
 
-VaultMenuFlows DefaultVaultMenuFlows() {
-  return {&TryResolveRememberedVault, &UnlockExistingVault, &CreateNewVaultFlow, &LoadVaultFlow, &TotpMenu};
-}
-
-ScopedVaultMenuFlows::ScopedVaultMenuFlows(VaultMenuFlows flows) : previous_(std::move(ActiveFlows())) {
-  ActiveFlows() = std::move(flows);
-}
-
-ScopedVaultMenuFlows::~ScopedVaultMenuFlows() { ActiveFlows() = std::move(previous_); }
-
-void Main() {
+void Main(const VaultMenuFlows& flows) {
   // The terminal layer speaks UTF-8 in both directions already; nothing to set.
   TrySetCursorVisible(false);
   RunCleanup cleanup;
-  VaultSelectorLoop();
+  VaultSelectorLoop(flows);
 }
 
-void VaultSelectorLoop() {
-  const VaultMenuFlows& flows = ActiveFlows();
+void VaultSelectorLoop(const VaultMenuFlows& flows) {
   InitializeSettingsLocation();
 
   if (flows.TryResolveRememberedVault() && flows.UnlockExistingVault()) {

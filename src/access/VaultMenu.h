@@ -4,18 +4,8 @@
 
 namespace Program {
 
-// Hides the cursor and runs the vault menu; however the menu is left (an
-// error included), closes the open vault, resets the colours and shows the
-// cursor again. An error still propagates after that clean-up.
-void Main();
-
-// Fixes the per-user file locations, offers the remembered vaults once, then
-// shows the vault menu until the user ends the program (0, Esc, or E on the
-// TOTP screen).
-void VaultSelectorLoop();
-
-// The flows the vault menu hands over to. The program uses the real ones;
-// tests put stand-ins in place for a scope with ScopedVaultMenuFlows.
+// The flows the vault menu hands over to. The program wires in the real
+// ones where it is put together; tests wire in stand-ins.
 struct VaultMenuFlows {
   std::function<bool()> TryResolveRememberedVault;
   std::function<bool()> UnlockExistingVault;
@@ -24,17 +14,14 @@ struct VaultMenuFlows {
   std::function<bool()> TotpMenu;
 };
 
-VaultMenuFlows DefaultVaultMenuFlows();
+// Hides the cursor and runs the vault menu; however the menu is left (an
+// error included), closes the open vault, resets the colours and shows the
+// cursor again. An error still propagates after that clean-up.
+void Main(const VaultMenuFlows& flows);
 
-class ScopedVaultMenuFlows {
- public:
-  explicit ScopedVaultMenuFlows(VaultMenuFlows flows);
-  ~ScopedVaultMenuFlows();
-  ScopedVaultMenuFlows(const ScopedVaultMenuFlows&) = delete;
-  ScopedVaultMenuFlows& operator=(const ScopedVaultMenuFlows&) = delete;
-
- private:
-  VaultMenuFlows previous_;
-};
+// Fixes the per-user file locations, offers the remembered vaults once, then
+// shows the vault menu until the user ends the program (0, Esc, or E on the
+// TOTP screen).
+void VaultSelectorLoop(const VaultMenuFlows& flows);
 
 }  // namespace Program

@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "access/TypedPath.h"
 #include "aegis/AegisExportBuilder.h"
 #include "console/Popups.h"
 #include "console/StatusScreens.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 
@@ -39,12 +39,12 @@ std::optional<std::u16string> AskTarget(const ExportForm& form, const std::u16st
   const std::optional<std::u16string> answer = ShowTextInputPopup(
       form.title, form.subtitle, u"Output file [" + defaultName + u"]:", defaultName, form.hint);
   if (!answer) return std::nullopt;
-  const std::u16string typed = TrimTypedPath(*answer);
+  const std::u16string typed = Vorlane::TrimTypedPath(*answer);
   try {
     // Only an answer of nothing but quotes lands beside the program; an
     // empty answer is the default name, which resolves like any other.
     if (Vorlane::IsBlank(typed)) return Vorlane::CombinePath(Vorlane::ProgramDirectory(), defaultName);
-    return MakeAbsolutePath(typed);
+    return Vorlane::MakeAbsolutePath(typed);
   } catch (const std::exception& error) {
     ShowMessagePopup(kTitle, u"Invalid output path: " + Vorlane::ErrorMessage(error), ConsoleColor::Red);
     return std::nullopt;

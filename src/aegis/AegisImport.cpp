@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "access/TypedPath.h"
 #include "aegis/AegisBackupOpener.h"
 #include "aegis/AegisImportEntries.h"
 #include "aegis/ImportMerge.h"
@@ -14,6 +13,7 @@
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
@@ -111,12 +111,12 @@ void ImportAegis() {
       kTitle, u"Supports plaintext and password-encrypted Aegis JSON exports.", u"Aegis JSON file:", std::nullopt,
       std::nullopt);
   if (!answer) return;
-  const std::u16string typed = TrimTypedPath(*answer);
+  const std::u16string typed = Vorlane::TrimTypedPath(*answer);
   if (Vorlane::IsBlank(typed)) return;
 
   std::u16string path;
   try {
-    path = MakeAbsolutePath(typed);
+    path = Vorlane::MakeAbsolutePath(typed);
   } catch (const std::exception& error) {
     ShowImportPopup(u"Invalid path: " + Vorlane::ErrorMessage(error));
     return;

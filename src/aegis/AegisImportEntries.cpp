@@ -7,7 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Utf16.h"
 #include "totp/Base32.h"
-#include "vault/VaultContents.h"
+#include "totp/TotpEntry.h"
 
 namespace Program {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/StackScrub.h"
 
 namespace Program {
 namespace {
@@ -135,6 +136,7 @@ Vorlane::SecureBytes AegisScrypt(std::span<const std::uint8_t> password, std::sp
   }
   Vorlane::SecureBytes result(static_cast<std::size_t>(outputLength));
   Pbkdf2Sha256(password, b.view(), result.span());
+  Vorlane::ScrubStackBelow();
   return result;
 }
 

@@ -2,14 +2,16 @@
 
 #include <openssl/rand.h>
 
+#include <utility>
+
 #include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
 
 namespace Vorlane {
 namespace {
 
-std::function<void(std::span<std::uint8_t>)>& Override() {
-  static std::function<void(std::span<std::uint8_t>)> source;
+RandomSource& Override() {
+  static RandomSource source;
   return source;
 }
 
@@ -40,11 +42,6 @@ std::int32_t RandomInt(std::int32_t minInclusive, std::int32_t maxExclusive) {
   }
 }
 
-ScopedRandomSource::ScopedRandomSource(std::function<void(std::span<std::uint8_t>)> source)
-    : previous_(std::move(Override())) {
-  Override() = std::move(source);
-}
-
-ScopedRandomSource::~ScopedRandomSource() { Override() = std::move(previous_); }
+RandomSource ExchangeRandomSource(RandomSource source) { return std::exchange(Override(), std::move(source)); }
 
 }  // namespace Vorlane

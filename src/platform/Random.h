@@ -12,16 +12,11 @@ void RandomBytes(std::span<std::uint8_t> out);
 // A uniform integer in [minInclusive, maxExclusive), without modulo bias.
 std::int32_t RandomInt(std::int32_t minInclusive, std::int32_t maxExclusive);
 
-// Replaces the source while it lives; nullptr-free, restores on destruction.
-class ScopedRandomSource {
- public:
-  explicit ScopedRandomSource(std::function<void(std::span<std::uint8_t>)> source);
-  ~ScopedRandomSource();
-  ScopedRandomSource(const ScopedRandomSource&) = delete;
-  ScopedRandomSource& operator=(const ScopedRandomSource&) = delete;
+using RandomSource = std::function<void(std::span<std::uint8_t>)>;
 
- private:
-  std::function<void(std::span<std::uint8_t>)> previous_;
-};
+// Test seam: makes RandomBytes draw from `source` instead of the operating
+// system (an empty function puts the system back) and returns the source it
+// replaced.
+RandomSource ExchangeRandomSource(RandomSource source);
 
 }  // namespace Vorlane

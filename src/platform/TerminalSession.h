@@ -2,7 +2,7 @@
 // The program's hold on its terminal for the whole run.
 //
 //   int main() {
-//     return Vorlane::RunInTerminal([] { Program::Main(); });
+//     return Vorlane::RunInTerminal([&] { Program::Main(flows); });
 //   }
 //
 // RunInTerminal disables core dumps, refuses to start (message on stderr,

@@ -12,6 +12,7 @@
 #include "platform/Utf16.h"
 #include "screens/EntryPrompts.h"
 #include "totp/Base32.h"
+#include "totp/TotpEntry.h"
 #include "vault/AppState.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultFile.h"

@@ -43,11 +43,8 @@ void ReportFailureAt(std::int32_t row, std::u16string_view message) {
   WaitForBack();
 }
 
-ScopedVaultSaverForTesting::ScopedVaultSaverForTesting(std::function<void()> save)
-    : previous_(std::move(InstalledSaver())) {
-  InstalledSaver() = std::move(save);
+std::function<void()> ExchangeVaultSaver(std::function<void()> save) {
+  return std::exchange(InstalledSaver(), std::move(save));
 }
-
-ScopedVaultSaverForTesting::~ScopedVaultSaverForTesting() { InstalledSaver() = std::move(previous_); }
 
 }  // namespace Program

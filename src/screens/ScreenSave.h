@@ -22,18 +22,9 @@ std::optional<std::u16string> SaveVaultCatchingError();
 // a key. The caller draws its screen again afterwards.
 void ReportFailureAt(std::int32_t row, std::u16string_view message);
 
-// Test seam: while it lives, SaveVaultCatchingError runs `save` instead of
-// SaveVault, so that tests can count saves or make them fail without
-// deriving a key each time.
-class ScopedVaultSaverForTesting {
- public:
-  explicit ScopedVaultSaverForTesting(std::function<void()> save);
-  ~ScopedVaultSaverForTesting();
-  ScopedVaultSaverForTesting(const ScopedVaultSaverForTesting&) = delete;
-  ScopedVaultSaverForTesting& operator=(const ScopedVaultSaverForTesting&) = delete;
-
- private:
-  std::function<void()> previous_;
-};
+// Test seam: makes SaveVaultCatchingError run `save` instead of SaveVault
+// (an empty function puts SaveVault back) and returns the saver it replaced,
+// so that tests can count saves or make them fail without deriving a key.
+std::function<void()> ExchangeVaultSaver(std::function<void()> save);
 
 }  // namespace Program

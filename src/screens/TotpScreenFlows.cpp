@@ -20,11 +20,8 @@ const TotpScreenFlows* g_current = nullptr;
 
 const TotpScreenFlows& CurrentTotpScreenFlows() { return g_current != nullptr ? *g_current : ProgramFlows(); }
 
-ScopedTotpScreenFlowsForTesting::ScopedTotpScreenFlowsForTesting(TotpScreenFlows flows)
-    : previous_(g_current), flows_(std::move(flows)) {
-  g_current = &flows_;
+const TotpScreenFlows* ExchangeTotpScreenFlows(const TotpScreenFlows* flows) noexcept {
+  return std::exchange(g_current, flows);
 }
-
-ScopedTotpScreenFlowsForTesting::~ScopedTotpScreenFlowsForTesting() { g_current = previous_; }
 
 }  // namespace Program

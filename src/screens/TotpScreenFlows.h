@@ -17,17 +17,8 @@ struct TotpScreenFlows {
 // The program's own flows unless a test has replaced them.
 const TotpScreenFlows& CurrentTotpScreenFlows();
 
-// Test seam: installs other flows for the scope and puts the previous ones back.
-class ScopedTotpScreenFlowsForTesting {
- public:
-  explicit ScopedTotpScreenFlowsForTesting(TotpScreenFlows flows);
-  ~ScopedTotpScreenFlowsForTesting();
-  ScopedTotpScreenFlowsForTesting(const ScopedTotpScreenFlowsForTesting&) = delete;
-  ScopedTotpScreenFlowsForTesting& operator=(const ScopedTotpScreenFlowsForTesting&) = delete;
-
- private:
-  const TotpScreenFlows* previous_;
-  TotpScreenFlows flows_;
-};
+// Test seam: makes `flows` (owned by the caller, nullptr for the program's
+// own) the current ones and returns the ones it replaced.
+const TotpScreenFlows* ExchangeTotpScreenFlows(const TotpScreenFlows* flows) noexcept;
 
 }  // namespace Program

@@ -53,3 +53,16 @@ class TotpEntry {
 
 // Makes a shared secret buffer that takes over the given bytes.
 SecretBuffer MakeSecret(Vorlane::SecureBytes bytes);
+
+namespace Program {
+
+// The limits of one entry: a vault reader refuses an entry outside them, and
+// a save, an edit or an import keeps to them.
+inline constexpr std::int32_t kMaxSecretLength = 1024;  // decoded bytes
+inline constexpr std::int32_t kMinDigits = 6;
+inline constexpr std::int32_t kMaxDigits = 10;
+inline constexpr std::int32_t kMinPeriodSeconds = 5;
+inline constexpr std::int32_t kMaxPeriodSeconds = 300;
+inline constexpr std::int32_t kMaxAlgorithm = static_cast<std::int32_t>(TotpAlgorithm::Sha512);
+
+}  // namespace Program

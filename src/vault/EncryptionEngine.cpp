@@ -46,12 +46,12 @@ constexpr std::size_t kFlagsOffset = 5;
 
 Argon2Costs CurrentCosts() noexcept { return CostsInUse(); }
 
-ScopedCostsForTesting::ScopedCostsForTesting(Argon2Costs costs) : previous_(CostsInUse()) {
+Argon2Costs ExchangeCosts(Argon2Costs costs) {
   ValidateArgon2Parameters(costs.MemoryKiB, costs.Iterations, costs.Parallelism);
+  const Argon2Costs previous = CostsInUse();
   CostsInUse() = costs;
+  return previous;
 }
-
-ScopedCostsForTesting::~ScopedCostsForTesting() { CostsInUse() = previous_; }
 
 Vorlane::SecureBytes CreateCurrentHeader(bool keyfileFlag, std::int32_t memoryKiB, std::int32_t iterations,
                                          std::int32_t parallelism, std::span<const std::uint8_t> salt,

@@ -79,20 +79,13 @@ struct ParsedHeader {
 // The checks of Decrypt that come before the derivation, in their order.
 ParsedHeader ParseHeader(std::span<const std::uint8_t> fileImage, std::span<const std::uint8_t> keyfileHash);
 
-// Lets tests write vaults with cheap Argon2 costs while it lives. The costs
-// must still be ones a header may carry.
-class ScopedCostsForTesting {
- public:
-  explicit ScopedCostsForTesting(Argon2Costs costs);
-  ~ScopedCostsForTesting();
-  ScopedCostsForTesting(const ScopedCostsForTesting&) = delete;
-  ScopedCostsForTesting& operator=(const ScopedCostsForTesting&) = delete;
-
- private:
-  Argon2Costs previous_;
-};
-
-// The costs Encrypt uses now: the defaults unless a test overrides them.
+// The costs Encrypt uses now: the defaults unless a test put others in place.
 Argon2Costs CurrentCosts() noexcept;
+
+// Seam for tests that write many vaults: puts other costs in place for the
+// images Encrypt makes from now on and returns the ones before. The costs
+// must still be ones a header may carry (else it raises as
+// ValidateArgon2Parameters and changes nothing).
+Argon2Costs ExchangeCosts(Argon2Costs costs);
 
 }  // namespace EncryptionEngine

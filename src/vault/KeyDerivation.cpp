@@ -3,18 +3,45 @@
 #include <argon2.h>
 
 #include "platform/Errors.h"
+#include "platform/KeyArena.h"
+#include "platform/StackScrub.h"
 #include "platform/Utf16.h"
 #include "vault/EncryptionEngine.h"
 
 namespace EncryptionEngine {
 namespace {
 
+// The library hands its working memory back through FreeArena only after
+// zeroing it: its internal clear-memory flag is on by default and, not being
+// exported from the shared library, cannot be turned off from outside it.
+int AllocateArena(std::uint8_t** memory, std::size_t bytes) {
+  *memory = Vorlane::MapKeyArena(bytes);
+  return *memory != nullptr ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
+}
+
+void FreeArena(std::uint8_t* memory, std::size_t bytes) { Vorlane::UnmapKeyArena(memory, bytes); }
+
 Vorlane::SecureBytes RunArgon2id(std::span<const std::uint8_t> input, std::span<const std::uint8_t> salt,
                                  std::int32_t memoryKiB, std::int32_t iterations, std::int32_t parallelism) {
   Vorlane::SecureBytes key(kKeyLength);
-  const int rc = argon2id_hash_raw(static_cast<std::uint32_t>(iterations), static_cast<std::uint32_t>(memoryKiB),
-                                   static_cast<std::uint32_t>(parallelism), input.data(), input.size(), salt.data(),
-                                   salt.size(), key.data(), key.size());
+  argon2_context context{};
+  context.out = key.data();
+  context.outlen = static_cast<std::uint32_t>(key.size());
+  // The library reads the password and salt only (no clearing flags are set).
+  context.pwd = const_cast<std::uint8_t*>(input.data());
+  context.pwdlen = static_cast<std::uint32_t>(input.size());
+  context.salt = const_cast<std::uint8_t*>(salt.data());
+  context.saltlen = static_cast<std::uint32_t>(salt.size());
+  context.t_cost = static_cast<std::uint32_t>(iterations);
+  context.m_cost = static_cast<std::uint32_t>(memoryKiB);
+  context.lanes = static_cast<std::uint32_t>(parallelism);
+  context.threads = static_cast<std::uint32_t>(parallelism);
+  context.version = ARGON2_VERSION_13;
+  context.allocate_cbk = &AllocateArena;
+  context.free_cbk = &FreeArena;
+  context.flags = ARGON2_DEFAULT_FLAGS;
+  const int rc = argon2_ctx(&context, Argon2_id);
+  Vorlane::ScrubStackBelow();
   if (rc != ARGON2_OK) {
     // Not a cryptographic error: a run that cannot get its memory is no
     // sign of a wrong password or a damaged file.

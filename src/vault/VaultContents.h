@@ -3,7 +3,9 @@
 // current schema only; read in every schema there has been.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/SecureBuffer.h"
 #include "totp/TotpEntry.h"
@@ -12,15 +14,10 @@ namespace Program {
 
 inline constexpr std::int32_t kCurrentVaultSchema = 8;
 
-// The limits a reader enforces, and so the limits a save keeps to.
+// The limits a reader enforces, and so the limits a save keeps to; the
+// limits of one entry sit beside TotpEntry.
 inline constexpr std::size_t kMaxVaultNameLength = 100;  // UTF-16 units
 inline constexpr std::uint32_t kMaxVaultEntries = 100000;
-inline constexpr std::int32_t kMaxSecretLength = 1024;
-inline constexpr std::int32_t kMinDigits = 6;
-inline constexpr std::int32_t kMaxDigits = 10;
-inline constexpr std::int32_t kMinPeriodSeconds = 5;
-inline constexpr std::int32_t kMaxPeriodSeconds = 300;
-inline constexpr std::int32_t kMaxAlgorithm = 2;
 
 // The TOTP-line flags as stored: bit 0 issuer, 1 account, 2 countdown,
 // 3 progress bar, 4 note.
@@ -48,10 +45,29 @@ Vorlane::SecureBytes WriteVaultContents(const VaultContentsSource& source);
 // owns and wipes the buffer.
 Vorlane::SecureBytes BuildVaultPlaintext();
 
-// Reads and checks contents of any schema and, only when all of it is
-// valid, puts the vault's name, entries and stored settings into the
-// application state. Schemas without a stored name take it from the file
-// name of s_vaultPath. A failure changes nothing.
+// What contents of any schema hold, read and checked. The entries own
+// their secrets, which are wiped when the value goes.
+struct VaultContents {
+  std::u16string VaultName;
+  bool HideCodes;
+  bool ExpirationSound;
+  bool AutomaticSave;
+  std::int32_t FieldBits;  // as the current schema means them
+  std::vector<TotpEntry> Entries;
+};
+
+// Reads and checks contents of any schema; raises on the first fault and
+// touches nothing else. Schemas without a stored name take it from the file
+// name of `vaultPath`; settings a schema did not store take the values a
+// fresh run has.
+VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16string_view vaultPath);
+
+// Makes the read contents the open vault's name, entries and stored
+// settings; the entries replaced have their secrets zeroed.
+void ApplyVaultContents(VaultContents contents) noexcept;
+
+// Reads the contents for the vault at s_vaultPath and, only when all of
+// them are valid, applies them. A failure changes nothing.
 void LoadVaultPlaintext(std::span<const std::uint8_t> contents);
 
 }  // namespace Program

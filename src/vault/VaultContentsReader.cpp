@@ -5,7 +5,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
 #include "totp/Base32.h"
-#include "vault/AppState.h"
 #include "vault/BinaryReader.h"
 #include "vault/VaultContents.h"
 
@@ -99,7 +98,7 @@ struct PendingEntries {
 
 }  // namespace
 
-void LoadVaultPlaintext(std::span<const std::uint8_t> contents) {
+VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16string_view vaultPath) {
   Vorlane::BinaryReader reader(contents);
 
   const std::int32_t schema = reader.ReadInt32();
@@ -107,16 +106,18 @@ void LoadVaultPlaintext(std::span<const std::uint8_t> contents) {
     Invalid(u"Unsupported vault schema: " + Vorlane::ToU16(schema) + u".");
 
   std::u16string vaultName =
-      schema >= 4 ? reader.ReadString() : Vorlane::GetFileNameWithoutExtension(s_vaultPath);
+      schema >= 4 ? reader.ReadString() : Vorlane::GetFileNameWithoutExtension(vaultPath);
   if (Vorlane::IsBlank(vaultName) || vaultName.size() > kMaxVaultNameLength)
     Invalid(u"Vault contains an invalid vault name.");
 
   const bool hideCodes = reader.ReadBool();
   const bool expirationSound = schema >= 2 ? reader.ReadBool() : false;
   const bool automaticSave = schema >= 5 ? reader.ReadBool() : true;
-  const std::int32_t fieldBits = schema >= 7 ? reader.ReadInt32() : kFieldProgressBar;
+  std::int32_t fieldBits = schema >= 7 ? reader.ReadInt32() : kFieldProgressBar;
   constexpr std::int32_t kKnownFields = kFieldIssuer | kFieldAccount | kFieldCountdown | kFieldProgressBar | kFieldNote;
   if ((fieldBits & ~kKnownFields) != 0) Invalid(u"Vault contains invalid TOTP screen settings.");
+  // The note bit came with schema 8; before it the bit meant nothing.
+  if (schema < 8) fieldBits &= ~kFieldNote;
 
   const std::int32_t count = reader.ReadInt32();
   if (static_cast<std::uint32_t>(count) > kMaxVaultEntries) Invalid(u"Invalid vault entry count.");
@@ -129,18 +130,9 @@ void LoadVaultPlaintext(std::span<const std::uint8_t> contents) {
 
   if (reader.Remaining() != 0) Invalid(u"Unexpected trailing vault data.");
 
-  // Nothing below can fail: the state changes all at once or not at all.
-  s_vaultName = std::move(vaultName);
-  ClearEntriesSecurely();
-  s_entries.swap(pending.entries);
-  s_hideCodes = hideCodes;
-  s_expirationSound = expirationSound;
-  s_automaticSave = automaticSave;
-  s_showIssuer = (fieldBits & kFieldIssuer) != 0;
-  s_showAccount = (fieldBits & kFieldAccount) != 0;
-  s_showCountdown = (fieldBits & kFieldCountdown) != 0;
-  s_showProgressBar = (fieldBits & kFieldProgressBar) != 0;
-  s_showNote = schema >= 8 && (fieldBits & kFieldNote) != 0;
+  VaultContents read{std::move(vaultName), hideCodes, expirationSound, automaticSave, fieldBits, {}};
+  read.Entries.swap(pending.entries);
+  return read;
 }
 
 }  // namespace Program

@@ -6,19 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "../vault/VaultTestSupport.h"
 #include "AccessFlowSupport.h"
 #include "access/CreateVault.h"
 #include "access/RememberedVaultState.h"
 #include "access/VaultFileNames.h"
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
-#include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
-#include "../vault/VaultTestSupport.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 
 #include "KeyfileTestSupport.h"
 #include "access/KeyfileDigest.h"
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
 #include "platform/Random.h"
-#include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "platform/SecureBuffer.h"
 
 namespace KeyfileTest {

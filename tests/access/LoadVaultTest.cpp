@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "../vault/VaultTestSupport.h"
 #include "AccessFlowSupport.h"
 #include "access/LoadVault.h"
 #include "access/RememberedVaultState.h"
+#include "kit/ScriptedConsole.h"
 #include "platform/FileSystem.h"
-#include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
 #include "support/WideScreen.h"
 #include "vault/AppState.h"
-#include "../vault/VaultTestSupport.h"
 
 namespace {
 

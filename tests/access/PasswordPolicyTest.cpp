@@ -6,7 +6,7 @@
 
 #include "access/MasterPassword.h"
 #include "access/PasswordPolicy.h"
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "platform/Utf16.h"
 
 namespace {

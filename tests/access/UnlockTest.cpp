@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
 #include "vault/AppState.h"

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
+#include "access/CreateVault.h"
+#include "access/LoadVault.h"
+#include "access/RememberedVaultOffer.h"
 #include "access/RememberedVaultState.h"
-#include "platform/ScriptedConsole.h"
+#include "access/Unlock.h"
+#include "kit/ScriptedConsole.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"
@@ -114,11 +118,10 @@ TEST_F(VaultMenuTest, KeysDriveTheFlowsAndEveryOpenedVaultIsClosedAfterItsTotpSc
     SCOPED_TRACE(c.name);
     VaultTest::ResetAppState();
     Flows flows{{}, c.offer, c.unlock, c.create, c.load, c.totp, {}};
-    Program::ScopedVaultMenuFlows scope(flows.Make());
     Vorlane::ScriptedPlatform platform(80, 25);
     for (const auto& key : c.keys) platform.console.QueueKey(key);
 
-    Program::VaultSelectorLoop();
+    Program::VaultSelectorLoop(flows.Make());
 
     EXPECT_EQ(flows.log, c.log);
     EXPECT_EQ(platform.console.PendingEvents(), 0u);
@@ -138,11 +141,10 @@ TEST_F(VaultMenuTest, KeysDriveTheFlowsAndEveryOpenedVaultIsClosedAfterItsTotpSc
 
 TEST_F(VaultMenuTest, MenuScreen) {
   Flows flows{{}, {false}, {}, {}, {}, {}, {}};
-  Program::ScopedVaultMenuFlows scope(flows.Make());
   Vorlane::ScriptedPlatform platform(80, 25);
   platform.console.QueueKey(Key::D0, u'0');
 
-  Program::VaultSelectorLoop();
+  Program::VaultSelectorLoop(flows.Make());
 
   auto& console = platform.console;
   EXPECT_EQ(console.Row(1), std::u16string(36, u' ') + u"VORLANE");
@@ -162,11 +164,10 @@ TEST_F(VaultMenuTest, StateLocationIsFixedAtTheStartOfTheLoop) {
   Program::s_settingsDirectory.clear();
   Program::s_vaultLocationFile.clear();
   Flows flows{{}, {false}, {}, {}, {}, {}, {}};
-  Program::ScopedVaultMenuFlows scope(flows.Make());
   Vorlane::ScriptedPlatform platform(80, 25);
   platform.console.QueueKey(Key::Escape, u'\x1b');
 
-  Program::VaultSelectorLoop();
+  Program::VaultSelectorLoop(flows.Make());
 
   EXPECT_EQ(Program::s_settingsDirectory, temp.Path("data/Vorlane"));
   EXPECT_EQ(Program::s_vaultLocationFile, temp.Path("data/Vorlane/vault-location.cfg"));
@@ -188,14 +189,13 @@ TEST_F(VaultMenuTest, MainCleansUpOnEveryWayOut) {
       if (fail) throw std::runtime_error("unexpected");
       return false;
     };
-    Program::ScopedVaultMenuFlows scope(flows);
     Vorlane::ScriptedPlatform platform(80, 25);
     platform.console.QueueKeys(u"10");
 
     if (fail) {
-      EXPECT_THROW(Program::Main(), std::runtime_error);
+      EXPECT_THROW(Program::Main(flows), std::runtime_error);
     } else {
-      Program::Main();
+      Program::Main(flows);
     }
 
     EXPECT_TRUE(cursorHiddenDuringRun);
@@ -217,7 +217,8 @@ TEST_F(VaultMenuTest, RememberedVaultIsOfferedOncePerRun) {
   Program::s_rememberVaultLocation = false;
 
   int totpVisits = 0;
-  Program::VaultMenuFlows flows = Program::DefaultVaultMenuFlows();
+  Program::VaultMenuFlows flows{&Program::TryResolveRememberedVault, &Program::UnlockExistingVault,
+                                &Program::CreateNewVaultFlow, &Program::LoadVaultFlow, nullptr};
   flows.TotpMenu = [&] {
     ++totpVisits;
     EXPECT_EQ(Program::s_vaultName, u"Work");
@@ -225,12 +226,11 @@ TEST_F(VaultMenuTest, RememberedVaultIsOfferedOncePerRun) {
     EXPECT_TRUE(Program::s_rememberVaultLocation);
     return false;
   };
-  Program::ScopedVaultMenuFlows scope(flows);
   Vorlane::ScriptedPlatform platform(80, 25);
   platform.console.QueueKeys(u"1\rpw\r");
   platform.console.QueueKey(Key::Escape, u'\x1b');
 
-  Program::VaultSelectorLoop();
+  Program::VaultSelectorLoop(flows);
 
   EXPECT_EQ(totpVisits, 1);
   EXPECT_EQ(platform.console.PendingEvents(), 0u);

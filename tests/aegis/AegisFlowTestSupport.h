@@ -12,10 +12,11 @@
 #include <string>
 
 #include "../vault/VaultTestSupport.h"
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
+#include "platform/Utf16.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
-#include "platform/ScriptedConsole.h"
-#include "platform/Utf16.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/AesGcm.h"
 #include "aegis/Scrypt.h"
 #include "aegis/TextCodecs.h"
+#include "kit/Seams.h"
+#include "platform/AesGcm.h"
 #include "platform/Random.h"
 #include "platform/Utf16.h"
 #include "totp/TotpEntry.h"

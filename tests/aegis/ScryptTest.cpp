@@ -9,6 +9,8 @@
 
 #include "aegis/TextCodecs.h"
 #include "platform/Errors.h"
+#include "platform/StackScrub.h"
+#include "support/StackProbe.h"
 
 namespace {
 
@@ -30,6 +32,15 @@ TEST(ScryptTest, Rfc7914Vectors) {
             "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
             "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
 }
+
+// The final PBKDF2 runs in OpenSSL, whose frames and registers hold the
+// key on its way out.
+__attribute__((noinline)) int KeyCopiesLeftOnTheStack() {
+  const Vorlane::SecureBytes key = Program::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 1, 32);
+  return TestSupport::StackCopiesBelowCaller(key.view(), Vorlane::kStackScrubBytes);
+}
+
+TEST(ScryptTest, LeavesNoCopyOfTheKeyOnTheStack) { EXPECT_EQ(KeyCopiesLeftOnTheStack(), 0); }
 
 // RFC 7914 section 8.
 TEST(ScryptTest, Salsa208Vector) {

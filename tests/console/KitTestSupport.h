@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 
 namespace KitTest {
 

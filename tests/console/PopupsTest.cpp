@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "console/Popups.h"
 #include "KitTestSupport.h"
+#include "console/Popups.h"
+#include "kit/ScriptedConsole.h"
 #include "platform/Errors.h"
-#include "platform/ScriptedConsole.h"
 #include "platform/Utf16.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <climits>
 #include <functional>
 
-#include "console/Prompts.h"
 #include "KitTestSupport.h"
-#include "platform/ScriptedConsole.h"
+#include "console/Prompts.h"
+#include "kit/ScriptedConsole.h"
 #include "platform/Utf16.h"
 
 namespace {

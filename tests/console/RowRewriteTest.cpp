@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "console/RowRewrite.h"
 #include "KitTestSupport.h"
-#include "platform/ScriptedConsole.h"
+#include "console/RowRewrite.h"
+#include "kit/ScriptedConsole.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "KitTestSupport.h"
 #include "console/SafeConsole.h"
 #include "console/ScreenFrame.h"
 #include "console/StatusScreens.h"
-#include "KitTestSupport.h"
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 
 namespace {
 

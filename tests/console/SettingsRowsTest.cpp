@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "console/SettingsRows.h"
 #include "KitTestSupport.h"
-#include "platform/ScriptedConsole.h"
+#include "console/SettingsRows.h"
+#include "kit/ScriptedConsole.h"
 
 namespace {
 

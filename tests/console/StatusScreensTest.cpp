@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "console/StatusScreens.h"
 #include "KitTestSupport.h"
-#include "platform/ScriptedConsole.h"
+#include "console/StatusScreens.h"
+#include "kit/ScriptedConsole.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 
 namespace {
 using namespace Vorlane;

@@ -274,6 +274,18 @@ std::function<int(int)> ReadKeysChild(int count, int sleepFirstMs = 0) {
   };
 }
 
+// Child body: paint "still here", say "R", then read `count` keys and report them.
+std::function<int(int)> StillHereChild(int count) {
+  return [count](int fd) {
+    TerminalSession session(kTestEscapeTimeoutMs);
+    session.GetConsole().Write(u"still here");
+    session.GetConsole().Flush();
+    WriteAllTo(fd, "R", 1);
+    for (int i = 0; i < count; ++i) Report(fd, session.GetConsole().ReadKey());
+    return 0;
+  };
+}
+
 std::string Sorted(std::vector<KeyReport> keys) {
   std::string text;
   for (const KeyReport& k : keys) text += std::to_string(k.key) + "/" + std::to_string(k.keyChar) + "/" + std::to_string(k.modifiers) + " ";
@@ -440,16 +452,7 @@ TEST(TerminalSessionTest, AResizeWhileWaitingForAKeyRepaintsAtTheNewSize) {
 
 TEST(TerminalSessionTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   PtyChild child;
-  ASSERT_NO_FATAL_FAILURE(child.Start(
-      [](int fd) {
-        TerminalSession session(kTestEscapeTimeoutMs);
-        session.GetConsole().Write(u"still here");
-        session.GetConsole().Flush();
-        WriteAllTo(fd, "R", 1);
-        Report(fd, session.GetConsole().ReadKey());
-        return 0;
-      },
-      PtyChild::Mode::ProcessGroup));
+  ASSERT_NO_FATAL_FAILURE(child.Start(StillHereChild(1), PtyChild::Mode::ProcessGroup));
   ASSERT_EQ(child.ReadReport(1), "R");
   ASSERT_FALSE(child.Settings().c_lflag & ECHO);
   child.Signal(SIGTSTP);
@@ -490,17 +493,7 @@ TEST(TerminalSessionTest, CtrlZWhereNoStopCanHappenKeepsTheTerminalRaw) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyChild child;
-    ASSERT_NO_FATAL_FAILURE(child.Start(
-        [](int fd) {
-          TerminalSession session(kTestEscapeTimeoutMs);
-          session.GetConsole().Write(u"still here");
-          session.GetConsole().Flush();
-          WriteAllTo(fd, "R", 1);
-          Report(fd, session.GetConsole().ReadKey());
-          Report(fd, session.GetConsole().ReadKey());
-          return 0;
-        },
-        c.mode));
+    ASSERT_NO_FATAL_FAILURE(child.Start(StillHereChild(2), c.mode));
     ASSERT_EQ(child.ReadReport(1), "R");
     std::size_t beforeStop = child.Output().size();
     child.Send("\x1a");

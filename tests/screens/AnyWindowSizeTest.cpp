@@ -22,7 +22,7 @@
 #include "console/Popups.h"
 #include "console/Prompts.h"
 #include "console/StatusScreens.h"
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "platform/Utf16.h"
 #include "screens/ClearVault.h"
 #include "screens/CreditsScreen.h"
@@ -109,8 +109,7 @@ class AnyWindowSizeTest : public AccessTest::TempFolderFlowTest {
          [this] {
            AccessTest::ScopedSettingsHome home(folder.NativePath("data"));
            const auto no = [] { return false; };
-           Program::ScopedVaultMenuFlows flows(Program::VaultMenuFlows{no, no, no, no, no});
-           Program::VaultSelectorLoop();
+           Program::VaultSelectorLoop(Program::VaultMenuFlows{no, no, no, no, no});
          }},
         {"remembered vaults offered", [](ScriptedConsole& c) { c.QueueKeys(kLong + u"\r"); },
          [this] {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
-#include "platform/ScriptedConsole.h"
 #include "screens/ClearVault.h"
 #include "screens/ScreenTestSupport.h"
 #include "support/TempFolder.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/ScriptedConsole.h"
+#include "kit/VirtualClock.h"
 #include "platform/Current.h"
-#include "platform/ScriptedConsole.h"
-#include "platform/VirtualClock.h"
 #include "screens/CreditsScreen.h"
 
 namespace {

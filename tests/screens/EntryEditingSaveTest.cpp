@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EntryEditingTestSupport.h"
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "screens/EntryEditing.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/ScriptedConsole.h"
-#include "vault/AppState.h"
 #include "../vault/VaultTestSupport.h"
+#include "kit/ScriptedConsole.h"
+#include "vault/AppState.h"
 
 namespace {
 

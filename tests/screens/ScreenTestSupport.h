@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
+#include "kit/VirtualClock.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
-#include "platform/ScriptedConsole.h"
-#include "platform/VirtualClock.h"
 #include "screens/ScreenSave.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"

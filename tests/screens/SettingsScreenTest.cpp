@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "access/RememberedVaultState.h"
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
-#include "platform/ScriptedConsole.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/SettingsScreen.h"
 #include "support/TempFolder.h"

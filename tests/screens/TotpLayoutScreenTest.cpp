@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/TotpLayoutScreen.h"
 #include "vault/AppState.h"

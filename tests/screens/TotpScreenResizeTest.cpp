@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 #include "screens/TotpLineBuilder.h"
 #include "vault/AppState.h"
 #include "TotpScreenTestSupport.h"

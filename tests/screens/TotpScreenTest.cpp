@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "TotpScreenTestSupport.h"
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "screens/TotpLineBuilder.h"
 #include "support/TempFolder.h"
@@ -11,7 +13,6 @@
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
-#include "TotpScreenTestSupport.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../vault/VaultTestSupport.h"
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
 #include "platform/KeyDecoder.h"
-#include "platform/ScriptedConsole.h"
 #include "screens/TotpScreen.h"
 #include "screens/TotpScreenFlows.h"
-#include "../vault/VaultTestSupport.h"
 
 namespace TotpScreenTest {
 

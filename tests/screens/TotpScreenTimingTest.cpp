@@ -7,10 +7,10 @@
 #include <map>
 #include <vector>
 
-#include "platform/ScriptedConsole.h"
+#include "TotpScreenTestSupport.h"
+#include "kit/ScriptedConsole.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
-#include "TotpScreenTestSupport.h"
 
 namespace {
 

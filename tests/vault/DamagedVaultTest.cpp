@@ -1,9 +1,13 @@
 // Opening damaged vault files: each check in the order it runs, with the
-// message and error kind that decide how the unlock flow reports it, and
-// the application state untouched by every failure.
+// message and error kind that decide how the unlock flow reports it. Faults
+// of the file are found by decrypting it; faults of the contents by the
+// contents reader alone, since the encryption around them plays no part.
+// A failure leaves the application state untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +51,12 @@ Bytes Sealed(const Bytes& contents) {
   return {image.begin(), image.end()};
 }
 
-// Contents of the current schema holding one entry changed by `change`.
+// Contents of the given schema holding one entry changed by `change`.
 std::function<Bytes()> WithEntry(std::function<void(RawEntry&)> change, std::int32_t schema = 8) {
   return [change, schema] {
     RawEntry entry;
     change(entry);
-    return Sealed(Build({.schema = schema, .entries = {entry}}));
+    return Build({.schema = schema, .entries = {entry}});
   };
 }
 
@@ -61,14 +65,13 @@ std::function<Bytes()> WithContents(std::function<void(RawContents&)> change) {
     RawContents contents;
     contents.entries = {RawEntry{}};
     change(contents);
-    return Sealed(Build(contents));
+    return Build(contents);
   };
 }
 
 constexpr char16_t kInvalidEntry[] = u"Vault contains an invalid TOTP entry.";
 
-const DamageCase kCases[] = {
-    // The file.
+const DamageCase kFileCases[] = {
     {"ShortFile", [] { return HeaderOnly(3, 0, 65536, 1, 1, 76); }, Kind::Cryptographic,
      u"Encrypted data is invalid."},
     {"ShortFileWithOtherMagicIsShortFirst", [] { Bytes b(76, 'X'); return b; }, Kind::Cryptographic,
@@ -98,7 +101,9 @@ const DamageCase kCases[] = {
     {"TagMismatch", [] { Bytes b = Sealed(Build({.entries = {RawEntry{}}})); b.back() ^= 1; return b; },
      Kind::Cryptographic, u""},
     {"ChangedHeaderByte", [] { Bytes b = Sealed(Build({})); b[20] ^= 0x80; return b; }, Kind::Cryptographic, u""},
-    // The contents.
+};
+
+const DamageCase kContentsCases[] = {
     {"Schema0", WithContents([](RawContents& c) { c.schema = 0; }), Kind::Cryptographic,
      u"Unsupported vault schema: 0."},
     {"Schema9", WithContents([](RawContents& c) { c.schema = 9; }), Kind::Cryptographic,
@@ -133,10 +138,10 @@ const DamageCase kCases[] = {
        e.notes = u"";
        Bytes c = Build({.entries = {e}});
        c.resize(c.size() - 13);  // the contents end right after the 19 secret bytes
-       return Sealed(c);
+       return c;
      },
      Kind::EndOfData, u"Vault ended while reading a TOTP secret."},
-    {"TruncatedField", [] { Bytes c = Build({.entries = {RawEntry{}}}); c.resize(c.size() - 7); return Sealed(c); },
+    {"TruncatedField", [] { Bytes c = Build({.entries = {RawEntry{}}}); c.resize(c.size() - 7); return c; },
      Kind::EndOfData, u"Unable to read beyond the end of the stream."},
     {"BlankEntryName", WithEntry([](RawEntry& e) { e.name = u"  "; }), Kind::Cryptographic, kInvalidEntry},
     {"Digits5", WithEntry([](RawEntry& e) { e.digits = 5; }), Kind::Cryptographic, kInvalidEntry},
@@ -154,7 +159,35 @@ const DamageCase kCases[] = {
 
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
-class DamagedVaultTest : public ::testing::TestWithParam<DamageCase> {
+struct Refusal {
+  Kind kind;
+  std::u16string message;
+};
+
+// The kind and message of what `open` raised; fails the test when it opened.
+std::optional<Refusal> RefusalOf(const std::function<void()>& open) {
+  try {
+    open();
+  } catch (const Vorlane::CryptographicError& error) {
+    return Refusal{Kind::Cryptographic, error.Message()};
+  } catch (const Vorlane::EndOfDataError& error) {
+    return Refusal{Kind::EndOfData, error.Message()};
+  }
+  ADD_FAILURE() << "opened";
+  return std::nullopt;
+}
+
+void ExpectRefusal(const DamageCase& c, const std::function<void()>& open) {
+  const std::optional<Refusal> refusal = RefusalOf(open);
+  if (!refusal) return;
+  EXPECT_EQ(refusal->kind, c.kind);
+  if (!c.message.empty()) {
+    EXPECT_EQ(refusal->message, c.message);
+  }
+}
+
+// An open vault that a failed opening must leave exactly as it was.
+class DamagedVaultStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VaultTest::ResetAppState();
@@ -163,45 +196,65 @@ class DamagedVaultTest : public ::testing::TestWithParam<DamageCase> {
     Program::s_hideCodes = true;
     Program::s_showNote = true;
     Program::s_entries.push_back(VaultTest::MakeEntry(u"Kept", {1, 2, 3}));
+    keptSecret_ = Program::s_entries[0].SecretBytes();
   }
   void TearDown() override { VaultTest::ResetAppState(); }
+
+  void ExpectStateKept() const {
+    EXPECT_EQ(Program::s_vaultName, u"Before");
+    EXPECT_TRUE(Program::s_hideCodes);
+    EXPECT_FALSE(Program::s_expirationSound);
+    EXPECT_TRUE(Program::s_automaticSave);
+    EXPECT_TRUE(Program::s_showNote);
+    EXPECT_TRUE(Program::s_showProgressBar);
+    ASSERT_EQ(Program::s_entries.size(), 1u);
+    EXPECT_EQ(Program::s_entries[0].SecretBytes(), keptSecret_);
+    EXPECT_EQ((*keptSecret_)[2], 3);
+  }
+
+ private:
+  SecretBuffer keptSecret_;
 };
+
+class DamagedVaultTest : public DamagedVaultStateTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedVaultTest, IsRefusedWithItsMessageAndKind) {
   const DamageCase& c = GetParam();
   const Bytes image = c.image();
-  const SecretBuffer keptSecret = Program::s_entries[0].SecretBytes();
-  std::u16string message;
-  Kind kind{};
-  bool failed = false;
-  try {
-    const Vorlane::SecureBytes contents =
-        EncryptionEngine::Decrypt(image, std::u16string_view(u"pw"), c.digest);
+  ExpectRefusal(c, [&] {
+    const Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(image, std::u16string_view(u"pw"), c.digest);
     Program::LoadVaultPlaintext(contents.view());
-  } catch (const Vorlane::CryptographicError& error) {
-    failed = true, kind = Kind::Cryptographic, message = error.Message();
-  } catch (const Vorlane::EndOfDataError& error) {
-    failed = true, kind = Kind::EndOfData, message = error.Message();
-  }
-  ASSERT_TRUE(failed) << "opened";
-  EXPECT_EQ(kind, c.kind);
-  if (!c.message.empty()) {
-    EXPECT_EQ(message, c.message);
-  }
-
-  EXPECT_EQ(Program::s_vaultName, u"Before");
-  EXPECT_TRUE(Program::s_hideCodes);
-  EXPECT_FALSE(Program::s_expirationSound);
-  EXPECT_TRUE(Program::s_automaticSave);
-  EXPECT_TRUE(Program::s_showNote);
-  EXPECT_TRUE(Program::s_showProgressBar);
-  ASSERT_EQ(Program::s_entries.size(), 1u);
-  EXPECT_EQ(Program::s_entries[0].SecretBytes(), keptSecret);
-  EXPECT_EQ((*keptSecret)[2], 3);
+  });
+  ExpectStateKept();
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, DamagedVaultTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Checks, DamagedVaultTest, ::testing::ValuesIn(kFileCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+class DamagedContentsTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedContentsTest, AreRefusedByTheReaderWithTheirMessageAndKind) {
+  const DamageCase& c = GetParam();
+  const Bytes contents = c.image();
+  ExpectRefusal(c, [&] { (void)Program::ReadVaultContents(contents, u"/vaults/work.vault"); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, DamagedContentsTest, ::testing::ValuesIn(kContentsCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// Loading contents damaged early or late changes nothing: the reader finds
+// the fault before the state is touched.
+TEST_F(DamagedVaultStateTest, DamagedContentsChangeNothing) {
+  for (const char* name : {"Schema0", "TrailingByte"}) {
+    SCOPED_TRACE(name);
+    const auto c = std::find_if(std::begin(kContentsCases), std::end(kContentsCases),
+                                [&](const DamageCase& each) { return std::string(each.name) == name; });
+    ASSERT_NE(c, std::end(kContentsCases));
+    const Bytes contents = c->image();
+    ExpectRefusal(*c, [&] { Program::LoadVaultPlaintext(contents); });
+    ExpectStateKept();
+  }
+}
 
 TEST(DamagedVaultTest, WrongPasswordIsATagMismatch) {
   const Vorlane::SecureBytes image = VaultTest::MakeVaultImage(Build({}), u"right");

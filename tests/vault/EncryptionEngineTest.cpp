@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/Random.h"
 #include "vault/ReferenceCrypto.h"

@@ -16,6 +16,7 @@
 namespace {
 
 using Program::LoadVaultPlaintext;
+using Program::ReadVaultContents;
 using Program::s_entries;
 using VaultTest::Build;
 using VaultTest::RawContents;
@@ -135,26 +136,25 @@ TEST_F(VaultContentsTest, StateRoundTripsThroughTheContents) {
 }
 
 TEST_F(VaultContentsTest, EverySchemaReadsWithItsDefaults) {
+  using Program::kFieldIssuer, Program::kFieldNote, Program::kFieldProgressBar;
   struct Expected {
     std::int32_t schema;
     std::u16string name;
     bool sound, autoSave;
-    bool issuer, progressBar, note;
+    std::int32_t fieldBits;
     bool fullEntry;  // issuer, account and notes stored
   } cases[] = {
-      {1, u"work", false, true, false, true, false, false},
-      {2, u"work", true, true, false, true, false, false},
-      {3, u"work", true, true, false, true, false, true},
-      {4, u"Stored", true, true, false, true, false, true},
-      {5, u"Stored", true, false, false, true, false, true},
-      {6, u"Stored", true, false, false, true, false, true},
-      {7, u"Stored", true, false, true, false, false, true},  // bit 4 read but not applied
-      {8, u"Stored", true, false, true, false, true, true},
+      {1, u"work", false, true, kFieldProgressBar, false},
+      {2, u"work", true, true, kFieldProgressBar, false},
+      {3, u"work", true, true, kFieldProgressBar, true},
+      {4, u"Stored", true, true, kFieldProgressBar, true},
+      {5, u"Stored", true, false, kFieldProgressBar, true},
+      {6, u"Stored", true, false, kFieldProgressBar, true},
+      {7, u"Stored", true, false, kFieldIssuer, true},  // bit 4 read but meaning nothing yet
+      {8, u"Stored", true, false, kFieldIssuer | kFieldNote, true},
   };
   for (const Expected& e : cases) {
     SCOPED_TRACE(e.schema);
-    VaultTest::ResetAppState();
-    Program::s_vaultPath = u"/vaults/work.vault";
     RawEntry entry;
     entry.base32 = u"JBSWY3DPEHPK3PXP";
     entry.secret = kHelloDeadBeef;
@@ -168,18 +168,14 @@ TEST_F(VaultContentsTest, EverySchemaReadsWithItsDefaults) {
                                                       .automaticSave = false,
                                                       .fieldBits = 0x11,
                                                       .entries = {entry}});
-    LoadVaultPlaintext(contents);
-    EXPECT_EQ(Program::s_vaultName, e.name);
-    EXPECT_TRUE(Program::s_hideCodes);
-    EXPECT_EQ(Program::s_expirationSound, e.sound);
-    EXPECT_EQ(Program::s_automaticSave, e.autoSave);
-    EXPECT_EQ(Program::s_showIssuer, e.issuer);
-    EXPECT_FALSE(Program::s_showAccount);
-    EXPECT_FALSE(Program::s_showCountdown);
-    EXPECT_EQ(Program::s_showProgressBar, e.progressBar);
-    EXPECT_EQ(Program::s_showNote, e.note);
-    ASSERT_EQ(s_entries.size(), 1u);
-    const TotpEntry& loaded = s_entries[0];
+    const Program::VaultContents read = ReadVaultContents(contents, u"/vaults/work.vault");
+    EXPECT_EQ(read.VaultName, e.name);
+    EXPECT_TRUE(read.HideCodes);
+    EXPECT_EQ(read.ExpirationSound, e.sound);
+    EXPECT_EQ(read.AutomaticSave, e.autoSave);
+    EXPECT_EQ(read.FieldBits, e.fieldBits);
+    ASSERT_EQ(read.Entries.size(), 1u);
+    const TotpEntry& loaded = read.Entries[0];
     EXPECT_EQ(loaded.Name(), u"Mail");
     EXPECT_EQ(loaded.Issuer(), e.fullEntry ? u"Example" : u"");
     EXPECT_EQ(loaded.AccountName(), e.fullEntry ? u"me@example.com" : u"");
@@ -188,6 +184,9 @@ TEST_F(VaultContentsTest, EverySchemaReadsWithItsDefaults) {
     EXPECT_EQ(loaded.Digits(), 7);
     EXPECT_EQ(loaded.PeriodSeconds(), 45);
     EXPECT_EQ(loaded.Algorithm(), TotpAlgorithm::Sha512);
+    // Reading alone leaves the application state as it was.
+    EXPECT_TRUE(Program::s_vaultName.empty());
+    EXPECT_TRUE(s_entries.empty());
   }
 }
 
@@ -206,25 +205,33 @@ TEST_F(VaultContentsTest, OldSchemaSecretTextsAreReadLeniently) {
 }
 
 TEST_F(VaultContentsTest, StoredNamesAtTheLimitsAndDerivedNames) {
-  LoadVaultPlaintext(Build({.schema = 8, .vaultName = std::u16string(100, u'n')}));
-  EXPECT_EQ(Program::s_vaultName.size(), 100u);
+  constexpr std::u16string_view kPath = u"/vaults/work.vault";
+  EXPECT_EQ(ReadVaultContents(Build({.schema = 8, .vaultName = std::u16string(100, u'n')}), kPath).VaultName.size(),
+            100u);
   // A character outside the BMP counts as two UTF-16 units.
-  LoadVaultPlaintext(Build({.schema = 4, .vaultName = std::u16string(98, u'n') + u"\U0001F511"}));
-  EXPECT_EQ(Program::s_vaultName.size(), 100u);
-  EXPECT_THROW(LoadVaultPlaintext(Build({.schema = 4, .vaultName = std::u16string(99, u'n') + u"\U0001F511"})),
-               Vorlane::CryptographicError);
+  EXPECT_EQ(
+      ReadVaultContents(Build({.schema = 4, .vaultName = std::u16string(98, u'n') + u"\U0001F511"}), kPath)
+          .VaultName.size(),
+      100u);
+  EXPECT_THROW(
+      ReadVaultContents(Build({.schema = 4, .vaultName = std::u16string(99, u'n') + u"\U0001F511"}), kPath),
+      Vorlane::CryptographicError);
 }
 
 TEST_F(VaultContentsTest, DerivedNameFromADotFileIsRefused) {
-  Program::s_vaultPath = u"/vaults/.vault";
   try {
-    LoadVaultPlaintext(Build({.schema = 1}));
-    FAIL() << "loaded";
+    (void)ReadVaultContents(Build({.schema = 1}), u"/vaults/.vault");
+    FAIL() << "read";
   } catch (const Vorlane::CryptographicError& error) {
     EXPECT_EQ(error.Message(), u"Vault contains an invalid vault name.");
   }
+  EXPECT_EQ(ReadVaultContents(Build({.schema = 2}), u"/vaults/archive.2024.vault").VaultName, u"archive.2024");
+}
+
+// Loading takes a schema without a stored name by the open vault's path.
+TEST_F(VaultContentsTest, LoadingNamesAnOldVaultByItsPath) {
   Program::s_vaultPath = u"/vaults/archive.2024.vault";
-  LoadVaultPlaintext(Build({.schema = 2}));
+  LoadVaultPlaintext(Build({.schema = 3}));
   EXPECT_EQ(Program::s_vaultName, u"archive.2024");
 }
 

@@ -3,12 +3,10 @@
 // its corpus. It feeds any input to the vault header parser and to the
 // contents reader; both must either accept or raise one of the program's own
 // errors. Anything else (a crash, a hang, a foreign exception) is a finding.
-// The caller clears the application state the contents reader filled.
 #include <cstdint>
 #include <span>
 
 #include "platform/Errors.h"
-#include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 
@@ -26,9 +24,8 @@ inline void RunInput(std::span<const std::uint8_t> input) {
     } catch (const Vorlane::Error&) {
     }
   }
-  Program::s_vaultPath = u"/fuzz/work.vault";
   try {
-    Program::LoadVaultPlaintext(input);
+    (void)Program::ReadVaultContents(input, u"/fuzz/work.vault");
   } catch (const Vorlane::Error&) {
   }
 }

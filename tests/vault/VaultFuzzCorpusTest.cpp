@@ -7,21 +7,16 @@
 #include <iterator>
 #include <vector>
 
-#include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultFuzzBody.h"
-#include "vault/VaultTestSupport.h"
 
 namespace {
 
 const std::filesystem::path kCorpus = std::filesystem::path(VORLANE_SOURCE_DIR) / "fuzz/corpus/vault_file_fuzz";
 
 // Runs one input; any exception that is not one of the program's errors escapes.
-void Replay(std::span<const std::uint8_t> input) {
-  VaultFuzz::RunInput(input);
-  VaultTest::ResetAppState();
-}
+void Replay(std::span<const std::uint8_t> input) { VaultFuzz::RunInput(input); }
 
 TEST(VaultFuzzCorpusTest, EveryInputIsAcceptedOrRefusedCleanly) {
   ASSERT_TRUE(std::filesystem::is_directory(kCorpus)) << kCorpus;
@@ -44,11 +39,9 @@ TEST(VaultFuzzCorpusTest, CorpusCoversBothParsers) {
   };
   EXPECT_TRUE(EncryptionEngine::RequiresKeyfile(read("header-v3-keyfile")));
   EXPECT_EQ(EncryptionEngine::ParseHeader(read("header-v2"), {}).Version, 2);
-  Program::s_vaultPath = u"/fuzz/work.vault";
   for (const char* name : {"contents-schema8", "contents-schema1", "contents-schema5"}) {
-    EXPECT_NO_THROW(Program::LoadVaultPlaintext(read(name))) << name;
+    EXPECT_NO_THROW((void)Program::ReadVaultContents(read(name), u"/fuzz/work.vault")) << name;
   }
-  VaultTest::ResetAppState();
 }
 
 }  // namespace

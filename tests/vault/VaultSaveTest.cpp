@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"

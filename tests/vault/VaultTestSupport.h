@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Utf16.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace Program {
+namespace Vorlane {
 
 // The first two steps only: the trimmed, unquoted text, possibly blank.
 // Prompts that answer a blank path with their own hint call this first.
@@ -22,4 +22,4 @@ std::u16string MakeAbsolutePath(std::u16string_view path);
 // quotes included), else the absolute path. Raises as MakeAbsolutePath.
 std::optional<std::u16string> NormalizeTypedPath(std::u16string_view text);
 
-}  // namespace Program
+}  // namespace Vorlane

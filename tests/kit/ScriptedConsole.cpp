@@ -1,4 +1,4 @@
-#include "platform/ScriptedConsole.h"
+#include "kit/ScriptedConsole.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/VirtualClock.h"
+#include "kit/VirtualClock.h"
 
 #include <algorithm>
 

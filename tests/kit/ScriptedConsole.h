@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/VirtualClock.h"
 #include "platform/Console.h"
 #include "platform/Current.h"
 #include "platform/ScreenModel.h"
-#include "platform/VirtualClock.h"
 
 namespace Vorlane {
 

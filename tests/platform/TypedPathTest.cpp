@@ -1,4 +1,4 @@
-#include "access/TypedPath.h"
+#include "platform/TypedPath.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(TypedPathTest, TrimsUnquotesAndResolvesAgainstWorkingFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Vorlane::Utf16ToUtf8(c.typed));
-    const auto result = Program::NormalizeTypedPath(c.typed);
+    const auto result = Vorlane::NormalizeTypedPath(c.typed);
     if (c.expected.empty()) {
       EXPECT_FALSE(result.has_value());
     } else {
@@ -49,14 +49,14 @@ TEST(TypedPathTest, TrimsUnquotesAndResolvesAgainstWorkingFolder) {
 }
 
 TEST(TypedPathTest, TrimKeepsInnerTextForTheCallersBlankCheck) {
-  EXPECT_EQ(Program::TrimTypedPath(u" \"k.key\" "), u"k.key");
-  EXPECT_EQ(Program::TrimTypedPath(u" \" \" "), u" ");
-  EXPECT_EQ(Program::TrimTypedPath(u"\"\""), u"");
+  EXPECT_EQ(Vorlane::TrimTypedPath(u" \"k.key\" "), u"k.key");
+  EXPECT_EQ(Vorlane::TrimTypedPath(u" \" \" "), u" ");
+  EXPECT_EQ(Vorlane::TrimTypedPath(u"\"\""), u"");
 }
 
 TEST(TypedPathTest, PathsNoFileCanHaveAreRefused) {
-  EXPECT_THROW(Program::MakeAbsolutePath(u""), Vorlane::IoError);
-  EXPECT_THROW(Program::NormalizeTypedPath(std::u16string(u"/a\0b", 4)), Vorlane::IoError);
+  EXPECT_THROW(Vorlane::MakeAbsolutePath(u""), Vorlane::IoError);
+  EXPECT_THROW(Vorlane::NormalizeTypedPath(std::u16string(u"/a\0b", 4)), Vorlane::IoError);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-#include "access/TypedPath.h"
+#include "platform/TypedPath.h"
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
 
-namespace Program {
+namespace Vorlane {
 
 std::u16string TrimTypedPath(std::u16string_view text) {
-  std::u16string trimmed = Vorlane::Trim(text);
+  std::u16string trimmed = Trim(text);
   std::size_t begin = 0, end = trimmed.size();
   while (begin < end && trimmed[begin] == u'"') ++begin;
   while (end > begin && trimmed[end - 1] == u'"') --end;
@@ -15,16 +15,16 @@ std::u16string TrimTypedPath(std::u16string_view text) {
 }
 
 std::u16string MakeAbsolutePath(std::u16string_view path) {
-  if (path.empty()) throw Vorlane::IoError(u"The path is empty.");
+  if (path.empty()) throw IoError(u"The path is empty.");
   // The system call would silently cut the path at a NUL and act on another file.
-  if (path.find(u'\0') != std::u16string_view::npos) throw Vorlane::IoError(u"Illegal characters in path.");
+  if (path.find(u'\0') != std::u16string_view::npos) throw IoError(u"Illegal characters in path.");
   return Vorlane::GetFullPath(path);
 }
 
 std::optional<std::u16string> NormalizeTypedPath(std::u16string_view text) {
   const std::u16string unquoted = TrimTypedPath(text);
-  if (Vorlane::IsBlank(unquoted)) return std::nullopt;
+  if (IsBlank(unquoted)) return std::nullopt;
   return MakeAbsolutePath(unquoted);
 }
 
-}  // namespace Program
+}  // namespace Vorlane

@@ -1,0 +1,18 @@
+#pragma once
+// Libraries that derive keys leave their locals (digest states, the last
+// blocks of a derivation, the output on its way out) on the stack below
+// their caller, where nothing overwrites them until the stack grows that
+// deep again.
+#include <cstddef>
+
+namespace Vorlane {
+
+// How much of the stack below the caller ScrubStackBelow zeroes: several
+// times the deepest frames of libargon2 and of OpenSSL's PBKDF2 and HMAC.
+inline constexpr std::size_t kStackScrubBytes = 64 * 1024;
+
+// Zeroes kStackScrubBytes of the stack below the caller's frame. Call it
+// from the function that called the library, after the library returned.
+void ScrubStackBelow() noexcept;
+
+}  // namespace Vorlane
