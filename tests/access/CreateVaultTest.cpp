@@ -200,16 +200,20 @@ TEST_F(CreateVaultTest, LocationFolderIsCreatedBeforeTheNameIsRefused) {
   EXPECT_TRUE(std::filesystem::is_directory(folder.NativePath("made/here")));
 }
 
-TEST_F(CreateVaultTest, BlankOrQuotesOnlyLocationIsTheProgramFolder) {
-  const std::u16string programFolder = Vorlane::ProgramDirectory();
+// The per-user data folder, not the program's: a build folder is wiped by a
+// clean, and an installed program's folder is not writable.
+TEST_F(CreateVaultTest, BlankOrQuotesOnlyLocationIsTheDataFolder) {
+  const std::u16string dataFolder = Program::s_settingsDirectory;
+  ASSERT_EQ(dataFolder, folder.Path("settings"));
   for (const std::u16string location : {u"", u"   ", u"\"\"", u" \" \" "}) {
     SCOPED_TRACE(Vorlane::Utf16ToUtf8(location));
     VaultTest::ResetAppState();
     platform.console.Clear();
     EXPECT_FALSE(RunUpToRemember(u"probe", location));
-    EXPECT_EQ(Program::s_vaultPath, Vorlane::CombinePath(programFolder, u"probe.vault"));
+    EXPECT_EQ(Program::s_vaultPath, Vorlane::CombinePath(dataFolder, u"probe.vault"));
   }
-  EXPECT_NE(platform.console.FindRow(u"  Location [" + programFolder + u"/]: "), -1);
+  EXPECT_EQ(folder.Mode("settings"), 0700u);
+  EXPECT_NE(platform.console.FindRow(u"  Location [" + dataFolder + u"/]: "), -1);
 }
 
 TEST_F(CreateVaultTest, ScreenTextsAndColours) {
