@@ -1,23 +1,24 @@
-// One repaint pass of the TOTP screen (every row's code, text and direct row
-// write into the screen model) against a bare loop that only computes the
-// same codes with OpenSSL's HMAC. The repaint may cost at most 1.5 times the
-// bare codes at 100000 entries: see RepaintOverBareCodes' ratio counter.
-// (Rows past buffer row 32767 are written only while inside the window, as
-// the row rewrite does everywhere, so at 100000 entries most rows cost their
-// code and text but no cell writes.)
+// One repaint pass of the TOTP screen (each row's code, text and row write
+// into the screen model) against a bare loop that only computes the same
+// number of codes from prepared HMAC keys. With every row visible (a window
+// as tall as the list, so rows past buffer row 32767 are written too) the
+// pass may cost at most 1.5 times the bare codes at 1000 and 100000 entries:
+// see RepaintOverPreparedCodes' ratio counter. Its second argument is the
+// clock's step per pass: 1 second as on the screen, where a key makes a new
+// code once a period, or 30 seconds, where every pass makes every code anew.
+// TotpRepaintPass shows the pass the screen really makes: a 25-row window
+// over a list of 20 to 100000 entries.
 //
 // IdleScreenTerminalBytes measures what the terminal renderer sends per
 // second for an idle screen of 20 entries: one repaint per second and 19
 // polling passes that change nothing.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <time.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/TerminalRenderer.h"
 #include "screens/TotpScreenLayout.h"
 #include "screens/TotpScreenRepaint.h"
+#include "totp/TotpPreparedKey.h"
 #include "vault/AppState.h"
 
 namespace {
@@ -46,57 +48,47 @@ std::vector<TotpEntry> MakeEntries(std::int64_t count) {
 
 // The open vault of the benchmark, drawn on a scripted console.
 struct Screen {
-  explicit Screen(std::int64_t count, int height = 25) : platform(80, height) {
+  Screen(std::int64_t count, int height) : platform(80, height) {
     Program::s_entries = MakeEntries(count);
     Program::s_hideCodes = false;
     rows = Program::DrawTotpScreen();
   }
   ~Screen() { Program::ClearEntriesSecurely(); }
 
+  // Every row of the list in the window, however long the list.
+  static Screen AllVisible(std::int64_t count) { return Screen(count, static_cast<int>(count) + 30); }
+
+  void Repaint(std::int64_t second) {
+    Program::RepaintTotpRows(rows, second, std::nullopt, Program::RowsAroundWindow());
+  }
+
   Vorlane::ScriptedPlatform platform;
   std::vector<std::int32_t> rows;
 };
 
-// What the repaint's code generation does at its core, and nothing else.
-void BareCodes(std::int64_t second, std::vector<std::array<char16_t, 10>>& codes) {
-  std::size_t i = 0;
-  for (const TotpEntry& entry : Program::s_entries) {
-    const std::int64_t counter = second / entry.PeriodSeconds();
-    std::array<std::uint8_t, 8> message{};
-    for (int b = 0; b < 8; ++b) message[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(counter >> (8 * (7 - b)));
-    std::array<std::uint8_t, EVP_MAX_MD_SIZE> mac{};
-    unsigned int length = 0;
-    const auto& secret = *entry.SecretBytes();
-    HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()), message.data(), message.size(), mac.data(),
-         &length);
-    const std::size_t offset = mac[length - 1] & 0x0Fu;
-    std::uint32_t value = ((mac[offset] & 0x7Fu) << 24) | (mac[offset + 1] << 16) | (mac[offset + 2] << 8) | mac[offset + 3];
-    value %= 1000000u;
-    auto& code = codes[i++];
-    for (int d = 5; d >= 0; --d) {
-      code[static_cast<std::size_t>(d)] = static_cast<char16_t>(u'0' + value % 10);
-      value /= 10;
-    }
+// The codes alone, each from its entry's key prepared once: what a pass
+// cannot do without. Each call moves on by a whole period, so that every
+// code is made anew rather than taken from the key's last one.
+struct PreparedCodes {
+  PreparedCodes() {
+    for (const TotpEntry& entry : Program::s_entries)
+      keys.push_back(std::make_unique<Totp::PreparedKey>(entry.SecretBytes()->view(), entry.Algorithm()));
+    codes.resize(keys.size());
   }
-  benchmark::DoNotOptimize(codes.data());
-}
+  void Make(std::int64_t second) {
+    for (std::size_t i = 0; i < keys.size(); ++i) codes[i] = keys[i]->Code(second * 30, 6, 30);
+    benchmark::DoNotOptimize(codes.data());
+  }
+  std::vector<std::unique_ptr<Totp::PreparedKey>> keys;
+  std::vector<std::u16string> codes;
+};
 
 void TotpRepaintPass(benchmark::State& state) {
-  Screen screen(state.range(0));
+  Screen screen(state.range(0), 25);
   std::int64_t second = kStartSecond;
-  for (auto _ : state) Program::RepaintTotpRows(screen.rows, ++second, std::nullopt);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  for (auto _ : state) screen.Repaint(++second);
 }
-BENCHMARK(TotpRepaintPass)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-void BareHmacCodes(benchmark::State& state) {
-  Screen screen(state.range(0));
-  std::vector<std::array<char16_t, 10>> codes(Program::s_entries.size());
-  std::int64_t second = kStartSecond;
-  for (auto _ : state) BareCodes(++second, codes);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BareHmacCodes)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TotpRepaintPass)->Arg(20)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The thread's CPU time, so that other load on the machine does not count.
 std::chrono::nanoseconds ThreadCpuTime() {
@@ -107,30 +99,35 @@ std::chrono::nanoseconds ThreadCpuTime() {
 
 // Both side by side in each iteration, in alternating order, so the ratio
 // comes from one run on one machine state.
-void RepaintOverBareCodes(benchmark::State& state) {
-  Screen screen(state.range(0));
-  std::vector<std::array<char16_t, 10>> codes(Program::s_entries.size());
+void RepaintOverPreparedCodes(benchmark::State& state) {
+  Screen screen = Screen::AllVisible(state.range(0));
+  PreparedCodes bare;
   std::int64_t second = kStartSecond;
+  screen.Repaint(second);  // every key prepared, as after the screen's first pass
   std::chrono::nanoseconds repaint{0};
-  std::chrono::nanoseconds bare{0};
+  std::chrono::nanoseconds codes{0};
   bool repaintFirst = true;
   for (auto _ : state) {
-    ++second;
+    second += state.range(1);
     for (int half = 0; half < 2; ++half) {
       const auto start = ThreadCpuTime();
       if ((half == 0) == repaintFirst) {
-        Program::RepaintTotpRows(screen.rows, second, std::nullopt);
+        screen.Repaint(second);
         repaint += ThreadCpuTime() - start;
       } else {
-        BareCodes(second, codes);
-        bare += ThreadCpuTime() - start;
+        bare.Make(second);
+        codes += ThreadCpuTime() - start;
       }
     }
     repaintFirst = !repaintFirst;
   }
-  state.counters["ratio"] = static_cast<double>(repaint.count()) / static_cast<double>(bare.count());
+  state.counters["ratio"] = static_cast<double>(repaint.count()) / static_cast<double>(codes.count());
+  state.counters["repaint_us"] = static_cast<double>(repaint.count()) / 1e3 / static_cast<double>(state.iterations());
+  state.counters["codes_us"] = static_cast<double>(codes.count()) / 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(RepaintOverBareCodes)->Arg(10)->Arg(1000)->Arg(100000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintOverPreparedCodes)
+    ->ArgsProduct({{1000, 100000}, {1, 30}})
+    ->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 // Bytes the terminal receives per second for an idle screen of 20 entries:
 // one repaint each second, then the polling passes' flushes, which must send
@@ -145,10 +142,10 @@ void IdleScreenTerminalBytes(benchmark::State& state) {
   std::size_t idleBytes = 0;
   std::int64_t seconds = 0;
   std::int64_t second = kStartSecond;
-  Program::RepaintTotpRows(screen.rows, second, std::nullopt);
+  screen.Repaint(second);
   benchmark::DoNotOptimize(renderer.Render(model));  // the first full frame is not idle traffic
   for (auto _ : state) {
-    Program::RepaintTotpRows(screen.rows, ++second, std::nullopt);
+    screen.Repaint(++second);
     bytes += renderer.Render(model).size();
     for (int pass = 1; pass < 20; ++pass) idleBytes += renderer.Render(model).size();
     ++seconds;

@@ -25,6 +25,8 @@ using Vorlane::ConsoleColor;
 
 namespace {
 
+constexpr std::u16string_view kVaultNameTaken = u"A vault with that name already exists in this location.";
+
 // The default folder for new vaults is the per-user data folder, not the
 // program's: a build folder is wiped by a clean and an installed program's
 // folder is not writable. It is shown with a trailing separator so the prompt
@@ -66,6 +68,11 @@ bool OpenAndSaveNewVault(const Vorlane::SecureChars& password) {
   ClearActiveKeyfileHash();
   try {
     SaveVault();
+  } catch (const Vorlane::FileExistsError&) {
+    // Another program put a file at the name while the passwords were
+    // typed; the save refused to replace it.
+    UnloadVault();
+    return FailWith(kVaultNameTaken);
   } catch (const std::exception& e) {
     UnloadVault();
     return FailWith(Vorlane::ErrorMessage(e));
@@ -115,8 +122,7 @@ bool CreateNewVaultFlow() {
   } else {
     fileName = NormalizeVaultFileName(name);
     if (fileName.empty()) return FailWith(u"Vault name is invalid.");
-    if (Vorlane::GetFileKind(Vorlane::CombinePath(folder, fileName)) != Vorlane::FileKind::Missing)
-      return FailWith(u"A vault with that name already exists in this location.");
+    if (IsVaultFileNameTaken(folder, fileName)) return FailWith(kVaultNameTaken);
   }
 
   s_vaultPath = Vorlane::CombinePath(folder, fileName);

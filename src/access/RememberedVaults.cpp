@@ -114,11 +114,15 @@ void WriteRememberedVaultPathsTo(std::u16string_view settingsDirectory, std::u16
                                  const std::vector<std::u16string>& paths) {
   Vorlane::CreateDirectories(settingsDirectory, 0700);
   const std::vector<std::uint8_t> bytes = FormatRememberedVaultPaths(paths);
+  // A list kept elsewhere through a link (a synced folder, say) is written
+  // and removed there, and the link stays for the next write.
   if (bytes.empty()) {
-    Vorlane::DeleteFile(listFile);
+    Vorlane::DeleteFile(Vorlane::ResolveSymbolicLinks(listFile));
     return;
   }
-  Vorlane::WriteFileAtomically(listFile, bytes);
+  Vorlane::ReplaceRules rules;
+  rules.followLink = true;
+  Vorlane::WriteFileAtomically(listFile, bytes, rules);
 }
 
 bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16string_view listFile,

@@ -39,10 +39,12 @@ void DrawUnlockScreen() {
 struct Credentials {
   Vorlane::SecureChars password;
   std::optional<Vorlane::SecureBytes> keyfileHash;
+  Vorlane::FileStamp fileStamp;
 };
 
 void CommitCredentials(Credentials credentials) noexcept {
   s_vaultPassword = std::move(credentials.password);
+  s_vaultFileStamp = std::move(credentials.fileStamp);
   s_keyfileEnabled = credentials.keyfileHash.has_value();
   ClearActiveKeyfileHash();
   if (credentials.keyfileHash) s_activeKeyfileHash = std::move(credentials.keyfileHash);
@@ -56,8 +58,11 @@ enum class AttemptResult { Opened, Cancelled };
 AttemptResult OpenWithPassword(const Vorlane::SecureChars& password) {
   std::optional<Vorlane::SecureBytes> keyfileHash;
   Vorlane::SecureBytes contents;
+  Vorlane::FileStamp fileStamp;
   {
-    Vorlane::SecureBytes image = Vorlane::ReadRegularFile(s_vaultPath);
+    Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(s_vaultPath, kMaxVaultFileBytes);
+    fileStamp = std::move(file.stamp);
+    const Vorlane::SecureBytes& image = file.bytes;
     if (EncryptionEngine::RequiresKeyfile(image.view())) {
       WriteColouredLine(u"  This vault also requires its keyfile.", Vorlane::ConsoleColor::DarkGray);
       keyfileHash = PromptForKeyfileHash(u"  Keyfile path: ");
@@ -68,7 +73,7 @@ AttemptResult OpenWithPassword(const Vorlane::SecureChars& password) {
     contents = EncryptionEngine::Decrypt(image.view(), password.view(), hash);
   }  // the file image is wiped here, whether decryption returned or raised
 
-  Credentials credentials{password.Clone(), std::nullopt};
+  Credentials credentials{password.Clone(), std::nullopt, std::move(fileStamp)};
   if (keyfileHash) credentials.keyfileHash = keyfileHash->Clone();
   LoadVaultPlaintext(contents.view());
   contents.Wipe();

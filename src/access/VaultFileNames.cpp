@@ -13,13 +13,11 @@ namespace {
 
 constexpr std::int32_t kLastDefaultNumber = 2147483646;
 
-// Anything at the name counts, not only a regular file: a folder or a FIFO
-// called "totp.vault" would make the save fail or replace it.
-bool NameTaken(std::u16string_view folder, std::u16string_view name) {
-  return Vorlane::GetFileKind(Vorlane::CombinePath(folder, name)) != Vorlane::FileKind::Missing;
-}
-
 }  // namespace
+
+bool IsVaultFileNameTaken(std::u16string_view folder, std::u16string_view name) {
+  return Vorlane::GetFileKindAtName(Vorlane::CombinePath(folder, name)) != Vorlane::FileKind::Missing;
+}
 
 bool IsInvalidVaultFileNameCharacter(char16_t c) {
   if (c <= 0x1F) return true;
@@ -48,10 +46,10 @@ std::u16string NormalizeVaultFileName(std::u16string_view name) {
 }
 
 std::u16string FindAvailableDefaultVaultName(std::u16string_view folder) {
-  if (!NameTaken(folder, kDefaultVaultFileName)) return std::u16string(kDefaultVaultFileName);
+  if (!IsVaultFileNameTaken(folder, kDefaultVaultFileName)) return std::u16string(kDefaultVaultFileName);
   for (std::int32_t n = 1; n <= kLastDefaultNumber; ++n) {
     std::u16string name = u"totp" + Vorlane::ToU16(n) + std::u16string(kVaultFileExtension);
-    if (!NameTaken(folder, name)) return name;
+    if (!IsVaultFileNameTaken(folder, name)) return name;
   }
   throw Vorlane::IoError(u"Could not allocate a default vault file name.");
 }

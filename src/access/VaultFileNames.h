@@ -22,6 +22,11 @@ bool HasFileNameExtension(std::u16string_view name);
 // file name becomes the vault's stored name, and the reader refuses a longer one).
 std::u16string NormalizeVaultFileName(std::u16string_view name);
 
+// Whether anything is at the name in the folder, not only a regular file:
+// a folder, a FIFO or a link (a dangling one too) would make the save of a
+// new vault fail, since that save never replaces what it finds.
+bool IsVaultFileNameTaken(std::u16string_view folder, std::u16string_view name);
+
 // "totp.vault", else "totp1.vault", "totp2.vault", ...: the first name at
 // which nothing exists in the folder. Raises IoError when every number up
 // to 2147483646 is taken.

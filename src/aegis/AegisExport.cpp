@@ -51,10 +51,20 @@ std::optional<std::u16string> AskTarget(const ExportForm& form, const std::u16st
   }
 }
 
-bool ConfirmOverwrite(const std::u16string& target) {
-  const Vorlane::FileKind kind = Vorlane::GetFileKind(target);
-  if (kind == Vorlane::FileKind::Missing || kind == Vorlane::FileKind::Directory) return true;
+bool AskOverwrite() {
   return ShowConfirmPopup(u"OVERWRITE FILE", u"Output file already exists. Overwrite it?", u"Overwrite", u"Cancel");
+}
+
+enum class TargetAnswer { Free, Overwrite, Cancel };
+
+// What is at the name itself decides, not what a link there points to: a
+// link to a folder or a dangling link would otherwise count as a folder or
+// as nothing and be replaced without a question. Only a real folder is let
+// through unasked, to fail at the rename.
+TargetAnswer AskAboutTarget(const std::u16string& target) {
+  const Vorlane::FileKind kind = Vorlane::GetFileKindAtName(target);
+  if (kind == Vorlane::FileKind::Missing || kind == Vorlane::FileKind::Directory) return TargetAnswer::Free;
+  return AskOverwrite() ? TargetAnswer::Overwrite : TargetAnswer::Cancel;
 }
 
 // The export password, typed twice. nullopt when cancelled or refused
@@ -80,14 +90,25 @@ std::optional<Vorlane::SecureChars> AskPassword() {
 // Builds and writes the file; the database and file images wipe themselves
 // however this ends. The file holds every secret, so it is created 0600
 // through "<target>.tmp", never through a symbolic link, and renamed into
-// place; a failed write removes the ".tmp" again.
-void WriteExport(const std::u16string& target, const Vorlane::SecureChars* password) {
+// place; a failed write removes the ".tmp" again. Without a confirmed
+// overwrite the rename replaces nothing: a file that appeared at the name
+// while the passwords were typed gets the overwrite question now. Answers
+// false when the user cancelled there.
+bool WriteExport(const std::u16string& target, const Vorlane::SecureChars* password, bool overwriteConfirmed) {
   const Vorlane::SecureBytes database = BuildAegisVaultContent(s_entries);
   const Vorlane::SecureBytes file = password != nullptr ? BuildEncryptedAegisExport(database.view(), password->view())
                                                         : BuildPlaintextAegisExport(database.view());
   const std::u16string folder = Vorlane::GetDirectoryName(target);
   if (!folder.empty()) Vorlane::CreateDirectories(folder, 0700);
-  Vorlane::WriteFileAtomically(target, file.view());
+  Vorlane::ReplaceRules rules;
+  rules.mayReplace = overwriteConfirmed;
+  try {
+    Vorlane::WriteFileAtomically(target, file.view(), rules);
+  } catch (const Vorlane::FileExistsError&) {
+    if (overwriteConfirmed || !AskOverwrite()) return false;
+    Vorlane::WriteFileAtomically(target, file.view());
+  }
+  return true;
 }
 
 }  // namespace
@@ -105,7 +126,9 @@ void ExportAegis(bool encrypted) {
   }
   const ExportForm& form = encrypted ? kEncryptedForm : kPlaintextForm;
   const std::optional<std::u16string> target = AskTarget(form, DefaultAegisExportName(s_vaultName, encrypted));
-  if (!target || !ConfirmOverwrite(*target)) return;
+  if (!target) return;
+  const TargetAnswer targetAnswer = AskAboutTarget(*target);
+  if (targetAnswer == TargetAnswer::Cancel) return;
 
   std::optional<Vorlane::SecureChars> password;
   if (encrypted) {
@@ -113,7 +136,7 @@ void ExportAegis(bool encrypted) {
     if (!password) return;
   }
   try {
-    WriteExport(*target, password ? &*password : nullptr);
+    if (!WriteExport(*target, password ? &*password : nullptr, targetAnswer == TargetAnswer::Overwrite)) return;
   } catch (const Vorlane::ConsoleError&) {
     throw;
   } catch (const std::exception& error) {

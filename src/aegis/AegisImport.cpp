@@ -71,7 +71,7 @@ bool ConfirmSummary(const AegisImportBatch& batch) {
 // Everything from reading the file on; errors reach the caller's handler.
 void ImportFile(const std::u16string& path) {
   // The file image and the parsed trees wipe their bytes when they go.
-  const Vorlane::SecureBytes file = Vorlane::ReadRegularFile(path);
+  const Vorlane::SecureBytes file = Vorlane::ReadRegularFile(path, kMaxAegisBackupBytes);
   const JsonValue root = Vorlane::ParseJson(file.view(), Vorlane::kLenientJson);
 
   std::optional<JsonValue> decrypted;

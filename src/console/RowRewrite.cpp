@@ -31,8 +31,10 @@ bool TryWriteConsoleBufferLine(std::int32_t row, std::u16string_view line, Conso
     Vorlane::Console& console = Vorlane::CurrentConsole();
     const std::size_t count = line.size();
     if (console.WriteRowCharacters(row, line) != static_cast<std::int64_t>(count)) return false;
-    // Foreground colour on a black background, nothing else.
-    const std::vector<std::uint16_t> attributes(count, static_cast<std::uint16_t>(static_cast<int>(colour) & 15));
+    // Foreground colour on a black background, nothing else. One buffer for
+    // every call: the live screen rewrites a window of rows every second.
+    thread_local std::vector<std::uint16_t> attributes;
+    attributes.assign(count, static_cast<std::uint16_t>(static_cast<int>(colour) & 15));
     return console.WriteRowAttributes(row, attributes) == static_cast<std::int64_t>(count);
   } catch (const std::exception&) {
     return false;

@@ -9,65 +9,19 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/PosixFile.h"
 #include "platform/Utf16.h"
 
 namespace Vorlane {
 namespace {
 
-std::string Native(std::u16string_view path) { return Utf16ToUtf8(path); }
+using PosixFile::Native;
+using PosixFile::ThrowIo;
 
-[[noreturn]] void ThrowIo(std::u16string_view what, std::u16string_view path, int error) {
-  std::u16string message(what);
-  message += u" '";
-  message += path;
-  message += u"': ";
-  message += Utf8ToUtf16(std::strerror(error));
-  throw IoError(message);
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-void WriteAll(int fd, std::span<const std::uint8_t> bytes, std::u16string_view path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo(u"Could not write", path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-void SyncAndClose(Fd& fd, std::u16string_view path) {
-  if (::fsync(fd.get()) != 0) ThrowIo(u"Could not flush", path, errno);
-  if (::close(fd.release()) != 0) ThrowIo(u"Could not close", path, errno);
-}
-
-void SyncDirectoryOf(const std::string& nativePath) {
-  std::string dir = Native(GetDirectoryName(Utf8ToUtf16(nativePath)));
-  if (dir.empty()) dir = ".";
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the rename is done; a folder we cannot open cannot be synced either
-  ::fsync(fd);
-  ::close(fd);
+FileKind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return FileKind::Regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+  return FileKind::Other;
 }
 
 }  // namespace
@@ -75,78 +29,17 @@ void SyncDirectoryOf(const std::string& nativePath) {
 FileKind GetFileKind(std::u16string_view path) {
   struct stat st {};
   if (path.empty() || ::stat(Native(path).c_str(), &st) != 0) return FileKind::Missing;
-  if (S_ISREG(st.st_mode)) return FileKind::Regular;
-  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
-  return FileKind::Other;
+  return KindOf(st);
+}
+
+FileKind GetFileKindAtName(std::u16string_view path) {
+  struct stat st {};
+  if (path.empty() || ::lstat(Native(path).c_str(), &st) != 0) return FileKind::Missing;
+  return KindOf(st);
 }
 
 bool FileExists(std::u16string_view path) { return GetFileKind(path) == FileKind::Regular; }
 bool DirectoryExists(std::u16string_view path) { return GetFileKind(path) == FileKind::Directory; }
-
-SecureBytes ReadRegularFile(std::u16string_view path) {
-  const std::string native = Native(path);
-  Fd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) throw IoError(u"Could not find file '" + std::u16string(path) + u"'.");
-    ThrowIo(u"Could not open", path, errno);
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) ThrowIo(u"Could not examine", path, errno);
-  if (!S_ISREG(st.st_mode)) throw IoError(u"'" + std::u16string(path) + u"' is not a regular file.");
-  SecureBytes bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  std::uint8_t chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Cleanse(chunk, sizeof chunk);
-      ThrowIo(u"Could not read", path, errno);
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  Cleanse(chunk, sizeof chunk);
-  return bytes;
-}
-
-void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {
-  const std::string target = Native(path);
-  const std::string temp = target + ".tmp";
-  const std::u16string tempShown = std::u16string(path) + u".tmp";
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-  if (fd.get() < 0) ThrowIo(u"Could not create", tempShown, errno);
-  try {
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-      throw IoError(u"'" + tempShown + u"' is not a regular file.");
-    if (::fchmod(fd.get(), 0600) != 0) ThrowIo(u"Could not protect", tempShown, errno);
-    WriteAll(fd.get(), bytes, tempShown);
-    SyncAndClose(fd, tempShown);
-    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowIo(u"Could not replace", path, errno);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  SyncDirectoryOf(target);
-}
-
-void CreateNewFile(std::u16string_view path, std::span<const std::uint8_t> bytes) {
-  const std::string native = Native(path);
-  Fd fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-  if (fd.get() < 0) {
-    if (errno == EEXIST) throw IoError(u"The file '" + std::u16string(path) + u"' already exists.");
-    ThrowIo(u"Could not create", path, errno);
-  }
-  try {
-    WriteAll(fd.get(), bytes, path);
-    SyncAndClose(fd, path);
-  } catch (...) {
-    ::unlink(native.c_str());
-    throw;
-  }
-  SyncDirectoryOf(native);
-}
 
 void DeleteFile(std::u16string_view path) {
   if (::unlink(Native(path).c_str()) != 0 && errno != ENOENT) ThrowIo(u"Could not delete", path, errno);

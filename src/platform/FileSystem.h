@@ -4,11 +4,13 @@
 // means a regular file: FIFOs, devices and sockets are refused without
 // blocking. Failures raise IoError with a message fit to show.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
 
 namespace Vorlane {
@@ -17,17 +19,94 @@ enum class FileKind { Missing, Regular, Directory, Other };
 
 // Follows symbolic links, as opening the path would.
 FileKind GetFileKind(std::u16string_view path);
+// What is at the name itself: a symbolic link, dangling or not, is Other.
+FileKind GetFileKindAtName(std::u16string_view path);
 bool FileExists(std::u16string_view path);  // a regular file
 bool DirectoryExists(std::u16string_view path);
 
-// The whole content of a regular file. Opens without blocking and refuses
-// anything else.
-SecureBytes ReadRegularFile(std::u16string_view path);
+// The refusals callers tell apart; every other failure is a plain IoError.
+class NotRegularFileError : public IoError {
+ public:
+  using IoError::IoError;
+};
+class FileTooLargeError : public IoError {
+ public:
+  using IoError::IoError;
+};
+// A save that may not replace anything found something at its name.
+class FileExistsError : public IoError {
+ public:
+  using IoError::IoError;
+};
+// A save that may replace only the file it knows found another one.
+class FileChangedError : public IoError {
+ public:
+  using IoError::IoError;
+};
+
+inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
+
+// Every file is opened without blocking (so a FIFO or device is refused at
+// once instead of waiting for a writer) and anything but a regular file is
+// refused with NotRegularFileError. A file above `maxBytes` is refused with
+// FileTooLargeError before anything is read, and one that grows past it
+// while being read is refused after reading no more than maxBytes + 1.
+SecureBytes ReadRegularFile(std::u16string_view path, std::uint64_t maxBytes = kNoSizeLimit);
+
+// Feeds the whole content of a regular file to `consume`, chunk by chunk,
+// in memory that is wiped afterwards.
+void StreamRegularFile(std::u16string_view path, const std::function<void(std::span<const std::uint8_t>)>& consume);
+
+// Up to `count` bytes from the start of a regular file.
+SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count);
+
+// Which file was read or written, so that a later save can tell whether
+// another program has replaced or rewritten it since: its identity, size
+// and modification time, and the SHA-256 of its bytes.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  SecureBytes digest;
+};
+
+struct StampedFile {
+  SecureBytes bytes;
+  FileStamp stamp;
+};
+
+// ReadRegularFile, together with the stamp of the file that was read.
+StampedFile ReadStampedRegularFile(std::u16string_view path, std::uint64_t maxBytes);
+
+// How WriteFileAtomically treats what is already at the path.
+struct ReplaceRules {
+  // Write to the file a symbolic link at the path names (its "<target>.tmp"
+  // beside it), so the link stays a link.
+  bool followLink = false;
+  // Whether the final rename may replace something at the path. When not,
+  // anything there (a link included) ends the save with FileExistsError.
+  bool mayReplace = true;
+  // When given, replace only the very file this stamp describes; anything
+  // else at the path ends the save with FileChangedError before anything
+  // is written.
+  const FileStamp* expected = nullptr;
+};
 
 // Writes `<path>.tmp` (mode 0600, never through a symbolic link at that
-// name), fsyncs it, renames it over `path` and fsyncs the folder. A failure
-// leaves the previous file at `path` intact.
-void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes);
+// name, refusing anything there that is not a regular file), fsyncs it,
+// renames it over `path` and fsyncs the folder. A failure leaves the
+// previous file at `path` intact. Returns the stamp of the written file.
+FileStamp WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
+                              const ReplaceRules& rules = {});
+
+// The name WriteFileAtomically writes before its rename.
+std::u16string TemporarySaveName(std::u16string_view path, bool followLink);
+
+// The file a chain of symbolic links at `path` ends at (which may not
+// exist); `path` itself when it is no link.
+std::u16string ResolveSymbolicLinks(std::u16string_view path);
 
 // Creates a new file only where none exists (O_EXCL, mode 0600), writes and
 // fsyncs it; a half-written file is removed again on failure.

@@ -51,12 +51,6 @@ void ScreenModel::AdvanceRow() {
   }
 }
 
-void ScreenModel::PutChar(char16_t c) {
-  auto& cells = RowForWrite(cursor_.Top, cursor_.Left + 1);
-  cells[static_cast<std::size_t>(cursor_.Left)] = Cell{VisibleSubstitute(c), attribute_};
-  if (++cursor_.Left >= width_) AdvanceRow();
-}
-
 void ScreenModel::FollowCursor() {
   if (cursor_.Top < windowTop_) {
     windowTop_ = cursor_.Top;
@@ -65,8 +59,18 @@ void ScreenModel::FollowCursor() {
   }
 }
 
+// Row by row rather than cell by cell: the live screen writes whole rows
+// through the cursor every second.
 void ScreenModel::Write(std::u16string_view text) {
-  for (char16_t c : text) PutChar(c);
+  while (!text.empty()) {
+    const std::size_t run = std::min(text.size(), static_cast<std::size_t>(width_ - cursor_.Left));
+    auto& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
+    Cell* cell = cells.data() + cursor_.Left;
+    for (std::size_t i = 0; i < run; ++i) cell[i] = Cell{VisibleSubstitute(text[i]), attribute_};
+    cursor_.Left += static_cast<int>(run);
+    text.remove_prefix(run);
+    if (cursor_.Left >= width_) AdvanceRow();
+  }
   FollowCursor();
 }
 

@@ -92,7 +92,6 @@ class ScreenModel {
 
  private:
   std::vector<Cell>& RowForWrite(int row, int minLength);
-  void PutChar(char16_t c);
   void AdvanceRow();
   void FollowCursor();
   void CheckRow(int row) const;

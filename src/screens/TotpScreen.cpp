@@ -34,6 +34,7 @@ struct TotpScreenState {
   std::optional<std::int32_t> revealChoice;
   std::optional<std::int64_t> lastPaintedSecond;
   std::optional<std::int64_t> lastBeepSecond;
+  std::optional<PaintedRows> paintedRows;
 };
 
 enum class KeyOutcome { Stay, Redraw, EndProgram, BackToVaultMenu };
@@ -46,13 +47,15 @@ bool IsLetterKey(const Vorlane::KeyInfo& key, char16_t upperCaseLetter) {
   return key.Key == Key::A + (upperCaseLetter - u'A');
 }
 
-// Every full redraw forgets the last painted and the last beep second, so
-// the first pass after it paints every row and may beep again.
+// Every full redraw forgets the last painted and the last beep second and
+// the painted rows (the screen was cleared), so the first pass after it
+// paints the rows around the window and may beep again.
 void Redraw(TotpScreenState& state) {
   state.drawnWidth = SafeRowWidth();
   state.rows = DrawTotpScreen();
   state.lastPaintedSecond.reset();
   state.lastBeepSecond.reset();
+  state.paintedRows.reset();
 }
 
 // A row is rewritten short of the window's last column, which therefore
@@ -65,8 +68,9 @@ void RedrawForNewWidth(TotpScreenState& state) {
   state.lastBeepSecond = lastBeepSecond;
 }
 
-void Repaint(TotpScreenState& state, std::int64_t second) {
-  RepaintTotpRows(state.rows, second, state.revealChoice);
+void Repaint(TotpScreenState& state, std::int64_t second, PaintedRows band) {
+  RepaintTotpRows(state.rows, second, state.revealChoice, band, state.paintedRows);
+  state.paintedRows = band;
   SoundExpirationBeepIfDue(second, state.lastBeepSecond);
   state.lastPaintedSecond = second;
 }
@@ -133,7 +137,9 @@ bool TotpMenu() {
     // One reading of the clock per pass: the repaint and every code in it
     // use the same second.
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());
-    if (state.lastPaintedSecond != second) Repaint(state, second);
+    // A scrolled or resized window is painted at once, not at the next second.
+    const PaintedRows band = RowsAroundWindow();
+    if (state.lastPaintedSecond != second || state.paintedRows != band) Repaint(state, second, band);
 
     KeyOutcome outcome = KeyOutcome::Stay;
     if (console.KeyAvailable()) outcome = HandleKey(console.ReadKey(), state);

@@ -1,12 +1,15 @@
 #include "screens/TotpScreenRepaint.h"
 
 #include <algorithm>
+#include <exception>
+#include <limits>
+#include <ranges>
 #include <string>
 
 #include "console/RowRewrite.h"
 #include "console/SafeConsole.h"
+#include "platform/Current.h"
 #include "screens/TotpLineBuilder.h"
-#include "totp/Totp.h"
 #include "vault/AppState.h"
 
 namespace Program {
@@ -15,6 +18,14 @@ namespace {
 constexpr std::int32_t kBeepWhenSecondsLeft = 5;
 constexpr std::int32_t kBeepFrequencyHz = 880;
 constexpr std::int32_t kBeepDurationMs = 80;
+
+// The entries whose rows lie in the band, found by bisection: a pass over a
+// window of a long list does not walk the whole list.
+std::ranges::iota_view<std::size_t, std::size_t> EntriesOnRows(std::span<const std::int32_t> rows, PaintedRows band) {
+  const auto first = std::lower_bound(rows.begin(), rows.end(), band.first);
+  const auto end = std::lower_bound(first, rows.end(), band.end);
+  return {static_cast<std::size_t>(first - rows.begin()), static_cast<std::size_t>(end - rows.begin())};
+}
 
 TotpLineFields CurrentLineFields() {
   return TotpLineFields{s_showIssuer, s_showAccount, s_showCountdown, s_showProgressBar, s_showNote};
@@ -26,26 +37,44 @@ std::int32_t RemainingSeconds(std::int64_t unixSeconds, std::int32_t periodSecon
   return static_cast<std::int32_t>(periodSeconds - unixSeconds % periodSeconds);
 }
 
+PaintedRows RowsAroundWindow() {
+  std::int64_t height = 25;
+  try {
+    height = std::max(Vorlane::CurrentConsole().WindowHeight(), 1);
+  } catch (const std::exception&) {
+  }
+  const std::int64_t top = SafeWindowTop();
+  const auto clamp = [](std::int64_t row) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(row, 0, std::numeric_limits<std::int32_t>::max()));
+  };
+  return PaintedRows{clamp(top - height), clamp(top + 2 * height)};
+}
+
 void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSeconds,
-                     std::optional<std::int32_t> revealChoice) {
+                     std::optional<std::int32_t> revealChoice, PaintedRows band, std::optional<PaintedRows> previous) {
   const TotpLineFields fields = CurrentLineFields();
   // The row table is rebuilt with every full redraw and the entries change
   // only in flows that end in one, so both have the same length; should they
   // ever not, the extra rows or entries are left alone rather than misread.
-  const std::size_t count = std::min(rows.size(), s_entries.size());
-  // One buffer for every row of the pass: with a large vault the pass must
-  // cost little more than the codes themselves.
+  rows = rows.first(std::min(rows.size(), s_entries.size()));
+  if (previous) {
+    for (const std::size_t i : EntriesOnRows(rows, *previous)) {
+      if (rows[i] < band.first || rows[i] >= band.end)
+        RewriteLineWithoutMovingViewport(rows[i], u"", Vorlane::ConsoleColor::Gray);
+    }
+  }
+  // One buffer for every row of the pass: a window of rows must cost little
+  // more than their codes.
   std::u16string line;
   line.reserve(256);
   std::u16string code;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (const std::size_t i : EntriesOnRows(rows, band)) {
     const TotpEntry& entry = s_entries[i];
     const auto index = static_cast<std::int32_t>(i);
     const std::int32_t remaining = RemainingSeconds(unixSeconds, entry.PeriodSeconds());
     const bool shown = !s_hideCodes || revealChoice == index;
     if (shown) {
-      code = Totp::Generate(entry.SecretBytes()->view(), unixSeconds, entry.Digits(), entry.PeriodSeconds(),
-                            entry.Algorithm());
+      code = entry.Code(unixSeconds);
     } else {
       code.assign(static_cast<std::size_t>(std::max(entry.Digits(), 0)), u'*');
     }

@@ -9,7 +9,8 @@
 namespace Totp {
 
 // The code of one account at one instant (RFC 6238, T0 = 0), exactly
-// `digits` ASCII digits with leading zeros kept.
+// `digits` ASCII digits with leading zeros kept. Keys the HMAC anew on every
+// call: a caller making many codes of one account keeps a PreparedKey.
 std::u16string Generate(std::span<const std::uint8_t> secret, std::chrono::system_clock::time_point instant,
                         std::int32_t digits, std::int32_t periodSeconds, TotpAlgorithm algorithm);
 std::u16string Generate(std::span<const std::uint8_t> secret, std::int64_t unixSeconds, std::int32_t digits,

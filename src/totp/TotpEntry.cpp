@@ -19,4 +19,15 @@ TotpEntry TotpEntry::With(const Changes& changes) const {
                    changes.Notes.value_or(notes_));
 }
 
+std::u16string TotpEntry::Code(std::int64_t unixSeconds) const {
+  if (!preparedKey_ || preparedKey_->Wiped())
+    preparedKey_ = std::make_shared<Totp::PreparedKey>(secretBytes_->view(), algorithm_);
+  return preparedKey_->Code(unixSeconds, digits_, periodSeconds_);
+}
+
+void TotpEntry::WipePreparedKey() const noexcept {
+  if (preparedKey_) preparedKey_->Wipe();
+  preparedKey_.reset();
+}
+
 SecretBuffer MakeSecret(Vorlane::SecureBytes bytes) { return std::make_shared<Vorlane::SecureBytes>(std::move(bytes)); }

@@ -2,6 +2,9 @@
 // One TOTP account. Immutable: a change is a new record put in the old one's
 // place. The secret buffer is shared between a record and its modified
 // copies, so zeroing it in place is seen through every record holding it.
+// The secret's HMAC key is prepared on the first code a record makes and
+// kept with it (and its plain copies) until the record goes or the key is
+// wiped; a record made by With() prepares its own.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +12,7 @@
 
 #include "platform/SecureBuffer.h"
 #include "totp/TotpAlgorithm.h"
+#include "totp/TotpPreparedKey.h"
 
 using SecretBuffer = std::shared_ptr<Vorlane::SecureBytes>;
 
@@ -40,6 +44,12 @@ class TotpEntry {
   TotpAlgorithm Algorithm() const noexcept { return algorithm_; }
   const std::u16string& Notes() const noexcept { return notes_; }
 
+  // The code at `unixSeconds` from the record's prepared key (prepared now
+  // if it has none yet, or if it was wiped).
+  std::u16string Code(std::int64_t unixSeconds) const;
+  // Frees the prepared key, zeroed as it is freed, for every copy sharing it.
+  void WipePreparedKey() const noexcept;
+
  private:
   std::u16string name_;
   std::u16string issuer_;
@@ -49,6 +59,7 @@ class TotpEntry {
   std::int32_t periodSeconds_;
   TotpAlgorithm algorithm_;
   std::u16string notes_;
+  mutable std::shared_ptr<Totp::PreparedKey> preparedKey_;
 };
 
 // Makes a shared secret buffer that takes over the given bytes.

@@ -9,6 +9,7 @@ std::u16string s_settingsDirectory;
 std::u16string s_vaultLocationFile;
 std::u16string s_vaultPath;
 std::u16string s_vaultName;
+std::optional<Vorlane::FileStamp> s_vaultFileStamp;
 
 bool s_hideCodes = false;
 bool s_expirationSound = false;

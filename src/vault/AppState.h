@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/SecureBuffer.h"
 #include "totp/TotpEntry.h"
 
@@ -26,6 +27,10 @@ extern std::u16string s_vaultLocationFile;
 extern std::u16string s_vaultPath;
 // The name stored inside the vault.
 extern std::u16string s_vaultName;
+// The vault file as this run last read or wrote it; absent until the open
+// vault has been on disk (a vault being created). A save replaces only
+// this very file, and without it may replace nothing.
+extern std::optional<Vorlane::FileStamp> s_vaultFileStamp;
 
 // Vault settings, stored in the vault contents.
 extern bool s_hideCodes;
@@ -51,7 +56,8 @@ extern bool s_rememberVaultLocation;
 void UnloadVault() noexcept;
 
 // Zeroes every entry's secret in place (seen through every record sharing
-// it) and empties s_entries.
+// it), frees their prepared HMAC keys (zeroed as they go) and empties
+// s_entries.
 void ClearEntriesSecurely() noexcept;
 
 // Zeroes and drops the keyfile digest, if one is held.

@@ -18,6 +18,11 @@ inline constexpr std::int32_t kCurrentVaultSchema = 8;
 // limits of one entry sit beside TotpEntry.
 inline constexpr std::size_t kMaxVaultNameLength = 100;  // UTF-16 units
 inline constexpr std::uint32_t kMaxVaultEntries = 100000;
+// The texts of an entry have no limit of their own, so the file as a whole
+// has one: room for the most entries, each with the longest secret and a
+// generous allowance of text, while a file far beyond it (or one still
+// growing) is refused before it can exhaust memory.
+inline constexpr std::uint64_t kMaxVaultFileBytes = 256ull * 1024 * 1024;
 
 // The TOTP-line flags as stored: bit 0 issuer, 1 account, 2 countdown,
 // 3 progress bar, 4 note.

@@ -58,7 +58,25 @@ void SaveVault() {
       s_keyfileEnabled ? s_activeKeyfileHash->view() : std::span<const std::uint8_t>{};
   Vorlane::SecureBytes image = EncryptionEngine::Encrypt(contents.view(), s_vaultPassword->view(), digest);
   contents.Wipe();
-  Vorlane::WriteFileAtomically(s_vaultPath, image.view());
+  if (image.size() > kMaxVaultFileBytes)
+    throw Vorlane::InvalidOperationError(u"The vault cannot be saved: it would be larger than the " +
+                                         Vorlane::ToU16(static_cast<std::int64_t>(kMaxVaultFileBytes >> 20)) +
+                                         u" MiB a vault file may hold.");
+
+  // A vault this run has on disk is replaced only while it is still the
+  // file this run read or wrote: another window or program may have saved
+  // over it, and replacing theirs would silently lose what they wrote. A
+  // vault not yet on disk replaces nothing. A link at the vault's name is
+  // followed, so a vault kept in another folder stays there.
+  Vorlane::ReplaceRules rules;
+  rules.followLink = s_vaultFileStamp.has_value();
+  rules.mayReplace = s_vaultFileStamp.has_value();
+  rules.expected = s_vaultFileStamp ? &*s_vaultFileStamp : nullptr;
+  try {
+    s_vaultFileStamp = Vorlane::WriteFileAtomically(s_vaultPath, image.view(), rules);
+  } catch (const Vorlane::FileChangedError&) {
+    throw Vorlane::FileChangedError(std::u16string(kVaultChangedMessage));
+  }
 }
 
 }  // namespace Program

@@ -7,8 +7,10 @@
 namespace Program {
 
 void ClearEntriesSecurely() noexcept {
-  for (const TotpEntry& entry : s_entries)
+  for (const TotpEntry& entry : s_entries) {
     if (entry.SecretBytes() && !entry.SecretBytes()->empty()) entry.SecretBytes()->ZeroInPlace();
+    entry.WipePreparedKey();
+  }
   s_entries.clear();
 }
 
@@ -26,6 +28,7 @@ void UnloadVault() noexcept {
   ClearEntriesSecurely();
   s_vaultName.clear();
   s_vaultPath.clear();
+  s_vaultFileStamp.reset();
   s_hideCodes = false;
   s_expirationSound = false;
   s_automaticSave = true;

@@ -15,6 +15,7 @@
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
+#include "support/PromptHook.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
 #include "vault/AppState.h"
@@ -159,6 +160,18 @@ TEST_F(CreateVaultTest, NameAndLocationTable) {
       {"existing name with its extension", u"taken.vault", u"vaults",
        [](const TempFolder& f) { f.Write("vaults/taken.vault", "x"); },
        u"A vault with that name already exists in this location.", ""},
+      {"dangling link at the name", u"taken", u"vaults",
+       [](const TempFolder& f) {
+         std::filesystem::create_directories(f.NativePath("vaults"));
+         std::filesystem::create_symlink("elsewhere.vault", f.NativePath("vaults/taken.vault"));
+       },
+       u"A vault with that name already exists in this location.", ""},
+      {"dangling link at the default name", u"", u"vaults",
+       [](const TempFolder& f) {
+         std::filesystem::create_directories(f.NativePath("vaults"));
+         std::filesystem::create_symlink("elsewhere.vault", f.NativePath("vaults/totp.vault"));
+       },
+       u"", "vaults/totp1.vault"},
       {"nested relative location", u"a", u"  deep/er/vaults  ", none, u"", "deep/er/vaults/a.vault"},
       {"quoted location with spaces", u"a", u"  \"my vaults\"  ", none, u"", "my vaults/a.vault"},
       {"trailing separator", u"a", u"vaults/", none, u"", "vaults/a.vault"},
@@ -183,7 +196,7 @@ TEST_F(CreateVaultTest, NameAndLocationTable) {
       EXPECT_EQ(Program::s_vaultPath, place.Path(c.vaultPath));
       EXPECT_EQ(Program::s_vaultName, Vorlane::GetFileName(place.Path(c.vaultPath)));
       EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(place.NativePath(c.vaultPath)).parent_path()));
-      EXPECT_FALSE(std::filesystem::exists(place.NativePath(c.vaultPath)));
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(place.NativePath(c.vaultPath))));
     } else {
       const int row = ErrorRow(c.error);
       EXPECT_NE(row, -1) << Vorlane::Utf16ToUtf8(platform.console.WindowText());
@@ -332,6 +345,37 @@ TEST_F(CreateVaultTest, FailedSaveIsReportedAndLeavesNothingOpen) {
   EXPECT_EQ(Program::s_vaultPath, u"");
   EXPECT_FALSE(folder.Exists("vaults/work.vault"));
   EXPECT_FALSE(folder.Exists("settings/vault-location.cfg"));
+}
+
+}  // namespace
+
+namespace {
+
+// A vault (another one, made meanwhile by another window) appears at the
+// chosen name while the password is typed: the new vault replaces nothing,
+// the user is told the name is taken, and no vault is open.
+TEST_F(CreateVaultTest, VaultThatAppearsWhileThePasswordIsTypedIsKept) {
+  for (const char16_t* name : {u"work", u""}) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(name));
+    VaultTest::ResetAppState();
+    TestSupport::PromptHookPlatform hooked(100, 30);
+    const std::string file = *name == 0 ? "vaults/totp.vault" : "vaults/work.vault";
+    hooked.console.WhenShown(u"Master password:", [&] { folder.Write(file, "another vault"); });
+    hooked.console.QueueKeys(std::u16string(name) + u"\rvaults\ry" + kPassword + u"\r" + kPassword + u"\rx");
+
+    EXPECT_FALSE(Program::CreateNewVaultFlow());
+
+    EXPECT_TRUE(hooked.console.Ran());
+    EXPECT_EQ(hooked.console.PendingEvents(), 0u);
+    const int row = hooked.console.FindRow(u"  Error: A vault with that name already exists in this location.");
+    ASSERT_NE(row, -1) << Vorlane::Utf16ToUtf8(hooked.console.BufferText());
+    EXPECT_EQ(hooked.console.ColorAt(2, row), ConsoleColor::Red);
+    EXPECT_EQ(folder.Read(file), "another vault");
+    EXPECT_FALSE(folder.Exists(file + ".tmp"));
+    EXPECT_FALSE(Program::s_vaultPassword.has_value());
+    EXPECT_FALSE(folder.Exists("settings/vault-location.cfg"));
+    std::filesystem::remove(folder.NativePath(file));
+  }
 }
 
 }  // namespace

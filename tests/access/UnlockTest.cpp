@@ -248,3 +248,42 @@ TEST_F(UnlockTest, KeyfilePromptTakesAnEmptyFileAndGivesNothingOnEsc) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file larger than any vault is refused from its size, before a byte of it
+// is read (a sparse file: nothing is written to the disk).
+TEST_F(UnlockTest, FileLargerThanAnyVaultIsRefusedBeforeReading) {
+  TempFolder dir;
+  const std::string native = dir.NativePath("huge.vault");
+  dir.Write("huge.vault", "");
+  ASSERT_EQ(::truncate(native.c_str(), static_cast<off_t>(Program::kMaxVaultFileBytes + 1)), 0);
+  Vorlane::ScriptedPlatform platform(160, 30);
+  platform.console.QueueKeys(u"right\rx");
+  Program::s_vaultPath = dir.Path("huge.vault");
+
+  EXPECT_FALSE(Program::UnlockExistingVault());
+
+  const std::u16string message =
+      u"  Error: Could not open vault: '" + dir.Path("huge.vault") + u"' is too large: more than 256 MiB.";
+  const int row = platform.console.FindRow(message);
+  ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(platform.console.BufferText());
+  EXPECT_EQ(platform.console.ColorAt(2, row), ConsoleColor::Red);
+}
+
+// What a later save compares the disk with is the file this unlock read.
+TEST_F(UnlockTest, UnlockRecordsTheFileItRead) {
+  Vorlane::ScriptedPlatform platform(100, 30);
+  platform.console.QueueKeys(u"right\r");
+  Program::s_vaultPath = vaults_->plain;
+  ASSERT_TRUE(Program::UnlockExistingVault());
+  ASSERT_TRUE(Program::s_vaultFileStamp.has_value());
+  const Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(vaults_->plain, Program::kMaxVaultFileBytes);
+  EXPECT_EQ(Program::s_vaultFileStamp->inode, file.stamp.inode);
+  EXPECT_EQ(Program::s_vaultFileStamp->size, file.stamp.size);
+  EXPECT_TRUE(std::equal(file.stamp.digest.begin(), file.stamp.digest.end(), Program::s_vaultFileStamp->digest.begin()));
+  Program::UnloadVault();
+  EXPECT_FALSE(Program::s_vaultFileStamp.has_value());
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
+#include "support/PromptHook.h"
 #include "aegis/AegisImport.h"
 #include "platform/FileSystem.h"
 #include "totp/Base32.h"
@@ -406,6 +407,68 @@ TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
       EXPECT_EQ(got.Digits(), was.Digits()) << i;
       EXPECT_EQ(got.PeriodSeconds(), was.PeriodSeconds()) << i;
       EXPECT_EQ(got.Notes(), was.Notes()) << i;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string LinkTarget(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::read_symlink(path, error).string();
+}
+
+// A link at the target name, whatever it points to, is something there: the
+// overwrite question comes, and after Cancel the link is as it was.
+TEST_F(AegisExportTest, LinkAtTheTargetIsAskedAboutAndKeptOnCancel) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  ASSERT_EQ(::mkdir(Native("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(Native("folder").c_str(), Native("to-folder.json").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere.json", Native("dangling.json").c_str()), 0);
+  for (const char* name : {"to-folder.json", "dangling.json"}) {
+    SCOPED_TRACE(name);
+    console_.Clear();
+    const std::string before = LinkTarget(Native(name));
+    Type(std::string(name));
+    Press(RightArrow);
+    Press(Enter);
+    RunExport(false);
+    EXPECT_GE(console_.FindRow(u"Output file already exists. Overwrite it?"), 0) << Vorlane::Utf16ToUtf8(Screen());
+    EXPECT_EQ(LinkTarget(Native(name)), before);
+    EXPECT_FALSE(Vorlane::FileExists(Full(std::string(name) + ".tmp")));
+  }
+  EXPECT_TRUE(Vorlane::ListFiles(Full("folder")).empty());
+  EXPECT_FALSE(Vorlane::FileExists(Full("nowhere.json")));
+}
+
+// A file appears at the target while the export password is typed: the
+// export replaces nothing unasked. The overwrite question comes then;
+// Cancel keeps the file, Overwrite replaces it.
+TEST_F(AegisExportTest, FileThatAppearsWhileThePasswordIsTypedIsReplacedOnlyWhenConfirmed) {
+  Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
+  for (bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwrite" : "cancel");
+    std::filesystem::remove(Native("late.json"));
+    TestSupport::PromptHookPlatform hooked(100, 30);
+    hooked.console.WhenShown(u"Export password:", [&] { WriteFile("late.json", "theirs"); });
+    hooked.console.QueueKeys(u"late.json\rpw\rpw\r");
+    if (!overwrite) hooked.console.QueueKey(RightArrow);
+    hooked.console.QueueKey(Enter);  // the overwrite question
+    Program::ExportAegis(true);
+
+    EXPECT_TRUE(hooked.console.Ran());
+    EXPECT_EQ(hooked.console.PendingEvents(), 0u) << "the question took the last key";
+    EXPECT_FALSE(Vorlane::FileExists(Full("late.json.tmp")));
+    if (overwrite) {
+      EXPECT_NE(AegisTest::ReadFile(Native("late.json")).find("\"slots\""), std::string::npos);
+      EXPECT_GE(hooked.console.FindRow(u"Encrypted Aegis JSON exported: "), 0);
+    } else {
+      EXPECT_GE(hooked.console.FindRow(u"Output file already exists. Overwrite it?"), 0)
+          << Vorlane::Utf16ToUtf8(hooked.console.BufferText());
+      EXPECT_EQ(AegisTest::ReadFile(Native("late.json")), "theirs");
+      EXPECT_EQ(hooked.console.FindRow(u"Encrypted Aegis JSON exported: "), -1);
     }
   }
 }

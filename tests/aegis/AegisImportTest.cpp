@@ -220,6 +220,23 @@ TEST_F(AegisImportTest, FailedSaveIsReportedAndTheEntriesStay) {
   ExpectFixtureEntries(0);
 }
 
+// A file far larger than any backup is refused from its size before it is
+// read (a sparse file: nothing is written to the disk).
+TEST_F(AegisImportTest, FileLargerThanAnyBackupIsRefusedBeforeReading) {
+  const std::string path = WriteFile("huge.json", "");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(Program::kMaxAegisBackupBytes + 1)), 0);
+  Type(path);
+  Press(Enter);
+  RunImport();
+  // The line wraps at the window's edge.
+  const std::u16string line =
+      ErrorLine(u"Could not import Aegis export: '" + Vorlane::Utf8ToUtf16(path) + u"' is too large: more than");
+  const int row = console_.FindRow(line);
+  ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(Screen());
+  EXPECT_EQ(console_.Row(row + 1).substr(0, 8), u" 64 MiB.");
+  EXPECT_EQ(console_.ColorAt(2, row), ConsoleColor::Red);
+}
+
 TEST_F(AegisImportTest, EncryptedBackupFailures) {
   const std::string slot = AegisTest::PasswordSlot(u"right").Json();
   const std::string emptySlot = AegisTest::PasswordSlot(u"").Json();

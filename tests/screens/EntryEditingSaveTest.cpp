@@ -168,3 +168,35 @@ TEST_F(EntryEditingSave, FailedSaveIsReportedAndTheChangeStaysInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two windows on one vault: this one adds an entry (saved), the other saves
+// its own change, then this one adds another. The second save is refused in
+// Red, the other window's vault stays on disk, and both of this window's
+// entries stay in memory.
+TEST_F(EntryEditingSave, VaultSavedInAnotherWindowIsNotOverwritten) {
+  Program::s_automaticSave = true;
+  console.QueueKeys(u"FromA\r\r\rMZXW6\r\r\r\r\r");
+  Program::AddEntry();
+  ASSERT_TRUE(Vorlane::FileExists(vaultPath_));
+
+  VaultTest::WriteVaultFile(vaultPath_, u"Work", {VaultTest::MakeEntry(u"FromB", {4, 2})}, u"pw");
+  const Vorlane::SecureBytes theirs = Vorlane::ReadRegularFile(vaultPath_);
+
+  Vorlane::ScriptedPlatform local(160, 25);
+  local.console.QueueKeys(u"Second\r\r\rMZXW6\r\r\r\r\rq");
+  Program::AddEntry();
+
+  const int row = local.console.FindRow(Program::kVaultChangedMessage);
+  ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(local.console.BufferText());
+  EXPECT_EQ(local.console.ColorAt(2, row), ConsoleColor::Red);
+  EXPECT_EQ(local.console.FindRow(u"Entry added and saved."), -1);
+  const Vorlane::SecureBytes after = Vorlane::ReadRegularFile(vaultPath_);
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), theirs.begin(), theirs.end()));
+  ASSERT_EQ(s_entries.size(), 5u);
+  EXPECT_EQ(s_entries[3].Name(), u"FromA");
+  EXPECT_EQ(s_entries[4].Name(), u"Second");
+}
+
+}  // namespace

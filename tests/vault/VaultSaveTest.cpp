@@ -47,12 +47,13 @@ class VaultSaveTest : public ::testing::Test {
 
   // Opens the file at the vault path as the unlock flow would, into a clean state.
   void Reopen(std::u16string_view password, std::span<const std::uint8_t> digest = {}) {
-    const Vorlane::SecureBytes image = Vorlane::ReadRegularFile(vaultPath_);
-    const bool needsKeyfile = EncryptionEngine::RequiresKeyfile(image.view());
+    Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(vaultPath_, kMaxVaultFileBytes);
+    const bool needsKeyfile = EncryptionEngine::RequiresKeyfile(file.bytes.view());
     const Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(
-        image.view(), password, needsKeyfile ? digest : std::span<const std::uint8_t>{});
+        file.bytes.view(), password, needsKeyfile ? digest : std::span<const std::uint8_t>{});
     VaultTest::ResetAppState();
     s_vaultPath = vaultPath_;
+    s_vaultFileStamp = std::move(file.stamp);
     LoadVaultPlaintext(contents.view());
   }
 
@@ -208,6 +209,72 @@ TEST_F(VaultSaveTest, LongSecretFromAnOldSchemaIsKeptFromBeingSaved) {
   ASSERT_EQ(s_entries[0].SecretBytes()->size(), 1025u);
   EXPECT_THROW(SaveVault(), Vorlane::InvalidOperationError);
   EXPECT_FALSE(Vorlane::FileExists(vaultPath_));
+}
+
+}  // namespace
+
+namespace {
+
+// A vault kept in a synced folder and opened through a link: the save goes
+// to the synced file, and the link stays a link to it.
+TEST_F(VaultSaveTest, VaultOpenedThroughALinkIsSavedWhereTheLinkPoints) {
+  SaveVault();
+  const std::u16string real = vaultPath_;
+  vaultPath_ = dir_.Child(u"v.vault");
+  ASSERT_EQ(::symlink(Native(real).c_str(), Native(vaultPath_).c_str()), 0);
+  Reopen(u"pw");
+  s_vaultPassword = VaultTest::Chars(u"pw");
+  s_entries.push_back(VaultTest::MakeEntry(u"Added", {7}));
+
+  SaveVault();
+  SaveVault();  // the stamp of the first save is the target's, so the second goes through too
+
+  struct stat st {};
+  ASSERT_EQ(::lstat(Native(vaultPath_).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(Vorlane::FileExists(real + u".tmp"));
+  EXPECT_FALSE(Vorlane::FileExists(vaultPath_ + u".tmp"));
+  vaultPath_ = real;
+  Reopen(u"pw");
+  ASSERT_EQ(s_entries.size(), 2u);
+  EXPECT_EQ(s_entries[1].Name(), u"Added");
+}
+
+// Another window saved the vault after this one opened it: this save
+// writes nothing, says why, and keeps the change in memory; so does every
+// save after it. Nothing else is compared than what is on the disk.
+TEST_F(VaultSaveTest, VaultSavedByAnotherProgramIsNeverOverwritten) {
+  SaveVault();
+  Reopen(u"pw");
+  s_vaultPassword = VaultTest::Chars(u"pw");
+  VaultTest::WriteVaultFile(vaultPath_, u"Work", {VaultTest::MakeEntry(u"FromB", {4, 2})}, u"pw");
+  const std::vector<std::uint8_t> theirs = FileBytes(vaultPath_);
+  s_entries.push_back(VaultTest::MakeEntry(u"FromA", {1}));
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      SaveVault();
+      ADD_FAILURE() << "saved over the other program's vault";
+    } catch (const Vorlane::FileChangedError& error) {
+      EXPECT_EQ(error.Message(), kVaultChangedMessage);
+    }
+    EXPECT_EQ(FileBytes(vaultPath_), theirs);
+    EXPECT_FALSE(Vorlane::FileExists(vaultPath_ + u".tmp"));
+    ASSERT_EQ(s_entries.size(), 2u);
+    EXPECT_EQ(s_entries[1].Name(), u"FromA");
+    EXPECT_TRUE(s_vaultPassword.has_value());
+  }
+}
+
+// A vault that has never been on disk replaces nothing: whatever appeared
+// at its name stays.
+TEST_F(VaultSaveTest, NewVaultNeverReplacesAFileAtItsName) {
+  Vorlane::CreateDirectories(Vorlane::GetDirectoryName(vaultPath_));
+  std::ofstream(Native(vaultPath_)) << "someone else's";
+  EXPECT_THROW(SaveVault(), Vorlane::FileExistsError);
+  std::ifstream in(Native(vaultPath_));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+  EXPECT_FALSE(s_vaultFileStamp.has_value());
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// An account's HMAC keyed once (RFC 2104): the digest states after the key's
+// inner and outer pads. Each code starts from copies of them, so the key is
+// hashed once per record instead of twice per code; the live screen makes a
+// code for every row every second.
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "totp/TotpAlgorithm.h"
+
+namespace Totp {
+
+class PreparedKey {
+ public:
+  // An algorithm outside the enumeration keys HMAC-SHA-1. Refuses an empty
+  // secret with the argument error of Generate.
+  PreparedKey(std::span<const std::uint8_t> secret, TotpAlgorithm algorithm);
+  ~PreparedKey();
+  PreparedKey(const PreparedKey&) = delete;
+  PreparedKey& operator=(const PreparedKey&) = delete;
+
+  // The code at `unixSeconds`, equal to Generate's over the same secret;
+  // refuses digits outside 6..10 and a period below 1 as Generate does. The
+  // last code is kept with its counter and made again only when they change:
+  // the screen asks every second, and a code changes once a period.
+  std::u16string Code(std::int64_t unixSeconds, std::int32_t digits, std::int32_t periodSeconds) const;
+
+  // Frees both digest states now (OpenSSL zeroes a digest state as it frees
+  // it) and zeroes the kept code. A wiped key makes no more codes.
+  void Wipe() noexcept;
+  bool Wiped() const noexcept { return inner_ == nullptr; }
+
+ private:
+  EVP_MD_CTX* inner_ = nullptr;
+  EVP_MD_CTX* outer_ = nullptr;
+  mutable std::int64_t lastCounter_ = 0;
+  mutable std::int32_t lastDigits_ = 0;  // 0: no code kept
+  mutable std::u16string lastCode_;
+};
+
+}  // namespace Totp
