@@ -258,7 +258,7 @@ TEST_F(UnlockTest, FileLargerThanAnyVaultIsRefusedBeforeReading) {
   const std::string native = dir.NativePath("huge.vault");
   dir.Write("huge.vault", "");
   ASSERT_EQ(::truncate(native.c_str(), static_cast<off_t>(Program::kMaxVaultFileBytes + 1)), 0);
-  Vorlane::ScriptedPlatform platform(160, 30);
+  Vorlane::ScriptedPlatform platform(TestSupport::WidthForTempPaths(160), 30);
   platform.console.QueueKeys(u"right\rx");
   Program::s_vaultPath = dir.Path("huge.vault");
 
