@@ -61,9 +61,7 @@ void ShowPasswordPolicy(Vorlane::Console& console) {
 bool OpenAndSaveNewVault(const Vorlane::SecureChars& password) {
   s_vaultPassword = password.Clone();
   ClearEntriesSecurely();
-  s_hideCodes = false;
-  s_expirationSound = false;
-  s_automaticSave = true;
+  SetVaultSettings({});
   s_keyfileEnabled = false;
   ClearActiveKeyfileHash();
   try {

@@ -45,7 +45,7 @@ std::optional<JsonValue> OpenEncryptedDatabase(const JsonValue& root) {
   try {
     Vorlane::SecureBytes text = DecryptAegisDatabase(root, password->view());
     password->Wipe();
-    database = Vorlane::ParseJson(text.view(), Vorlane::kLenientJson);
+    database = Vorlane::ParseJson(std::move(text), Vorlane::kLenientJson);
   } catch (const Vorlane::CryptographicError&) {
     password->Wipe();
     ShowImportPopup(u"Could not decrypt Aegis backup. The password may be incorrect or the backup may be damaged.");
@@ -70,9 +70,9 @@ bool ConfirmSummary(const AegisImportBatch& batch) {
 
 // Everything from reading the file on; errors reach the caller's handler.
 void ImportFile(const std::u16string& path) {
-  // The file image and the parsed trees wipe their bytes when they go.
-  const Vorlane::SecureBytes file = Vorlane::ReadRegularFile(path, kMaxAegisBackupBytes);
-  const JsonValue root = Vorlane::ParseJson(file.view(), Vorlane::kLenientJson);
+  // The parsed trees keep the file image and wipe their bytes when they go.
+  const JsonValue root =
+      Vorlane::ParseJson(Vorlane::ReadRegularFile(path, kMaxAegisBackupBytes), Vorlane::kLenientJson);
 
   std::optional<JsonValue> decrypted;
   const JsonValue* database = &root;

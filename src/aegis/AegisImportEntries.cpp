@@ -1,5 +1,6 @@
 #include "aegis/AegisImportEntries.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -43,13 +44,19 @@ ElementVerdict ReadElement(const JsonValue& element, std::optional<TotpEntry>& e
   const std::int32_t period = GetJsonInt32(*info, "period", 30);
   const std::optional<TotpAlgorithm> algorithm = ParseAegisAlgorithm(GetJsonString(*info, "algo"));
 
-  if (Vorlane::IsBlank(name) || !IsValidSecret(secretText) || digits < kMinDigits || digits > kMaxDigits ||
-      period < kMinPeriodSeconds || period > kMaxPeriodSeconds || !algorithm)
+  if (Vorlane::IsBlank(name) || digits < kMinDigits || digits > kMaxDigits || period < kMinPeriodSeconds ||
+      period > kMaxPeriodSeconds || !algorithm)
     return ElementVerdict::Invalid;
-  // A longer secret would make the vault refuse to open again; the decoded
+  // Decoded once: a secret is valid when it decodes to 1 to 1024 bytes (a
+  // longer one would make the vault refuse to open again). The decoded
   // bytes wipe themselves when they go out of scope here.
-  Vorlane::SecureBytes secret = Base32::Decode(secretText);
-  if (secret.size() > static_cast<std::size_t>(kMaxSecretLength)) return ElementVerdict::Invalid;
+  Vorlane::SecureBytes secret;
+  try {
+    secret = Base32::Decode(secretText);
+  } catch (const std::exception&) {
+    return ElementVerdict::Invalid;
+  }
+  if (secret.empty() || secret.size() > static_cast<std::size_t>(kMaxSecretLength)) return ElementVerdict::Invalid;
 
   entry.emplace(std::move(name), std::move(issuer), std::move(account), MakeSecret(std::move(secret)), digits,
                 period, *algorithm, Vorlane::Trim(GetJsonString(element, "note")));

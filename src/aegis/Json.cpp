@@ -4,22 +4,79 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "platform/Utf16.h"
 
 namespace Vorlane {
 
+// One parsed document: the private copy of its source and the arena that
+// holds its tree, both zeroed before their memory goes back.
+class JsonDocument : public std::enable_shared_from_this<JsonDocument> {
+ public:
+  explicit JsonDocument(SecureBytes&& source) noexcept : source_(std::move(source)) {}
+
+  const SecureBytes& Source() const noexcept { return source_; }
+
+  // Room for `count` objects of type T, suitably aligned.
+  template <class T>
+  T* Allocate(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    std::size_t offset = (used_ + alignof(T) - 1) & ~(alignof(T) - 1);
+    if (blocks_.empty() || offset + bytes > blocks_.back().size()) {
+      // Each block twice the last, so a large document takes few of them.
+      const std::size_t last = blocks_.empty() ? kFirstBlock / 2 : blocks_.back().size();
+      blocks_.emplace_back(std::max(bytes + alignof(std::max_align_t), std::min(last * 2, kLargestBlock)));
+      offset = 0;
+    }
+    used_ = offset + bytes;
+    return reinterpret_cast<T*>(blocks_.back().data() + offset);
+  }
+
+ private:
+  static constexpr std::size_t kFirstBlock = 64 * 1024;
+  static constexpr std::size_t kLargestBlock = 32 * 1024 * 1024;
+
+  SecureBytes source_;
+  std::vector<SecureBytes> blocks_;
+  std::size_t used_ = 0;
+};
+
+JsonValue::JsonValue(const JsonValue& other) noexcept
+    : kind_(other.kind_),
+      count_(other.count_),
+      rawBegin_(other.rawBegin_),
+      rawSize_(other.rawSize_),
+      items_(other.items_),
+      document_(other.document_),
+      owner_(other.owner_ || other.document_ == nullptr ? other.owner_ : other.document_->shared_from_this()) {}
+
+JsonValue& JsonValue::operator=(const JsonValue& other) noexcept {
+  if (this != &other) *this = JsonValue(other);
+  return *this;
+}
+
+JsonText JsonValue::StringUtf8() const noexcept {
+  if (kind_ != JsonKind::String && kind_ != JsonKind::Number) return {};
+  return JsonText(static_cast<const char*>(items_), count_);
+}
+
 bool JsonValue::TryGetInt32(std::int32_t& value) const noexcept {
   if (kind_ != JsonKind::Number) return false;
+  const std::string_view text = StringUtf8();
   std::size_t i = 0;
-  const bool negative = !text_.empty() && text_[0] == '-';
+  const bool negative = !text.empty() && text[0] == '-';
   if (negative) i = 1;
-  if (i >= text_.size()) return false;
+  if (i >= text.size()) return false;
   std::int64_t magnitude = 0;
-  for (; i < text_.size(); ++i) {
-    const char c = text_[i];
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
     if (c < '0' || c > '9') return false;  // a fraction or an exponent
     magnitude = magnitude * 10 + (c - '0');
     if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return false;
@@ -31,48 +88,108 @@ bool JsonValue::TryGetInt32(std::int32_t& value) const noexcept {
 }
 
 std::string JsonValue::RawText() const {
-  if (!source_) {
+  if (document_ == nullptr) {
     switch (kind_) {
       case JsonKind::Null: return "null";
       case JsonKind::True: return "true";
       case JsonKind::False: return "false";
-      case JsonKind::Number: return text_;
       default: return {};
     }
   }
-  return std::string(reinterpret_cast<const char*>(source_->data()) + begin_, end_ - begin_);
+  return std::string(reinterpret_cast<const char*>(document_->Source().data()) + rawBegin_, rawSize_);
+}
+
+JsonItems<JsonMember> JsonValue::Members() const noexcept {
+  if (kind_ != JsonKind::Object) return {};
+  return {static_cast<const JsonMember*>(items_), count_};
+}
+
+JsonItems<JsonValue> JsonValue::Elements() const noexcept {
+  if (kind_ != JsonKind::Array) return {};
+  return {static_cast<const JsonValue*>(items_), count_};
 }
 
 const JsonValue* JsonValue::Find(std::string_view name) const noexcept {
-  for (auto it = members_.rbegin(); it != members_.rend(); ++it)
-    if (it->name == name) return &it->value;
+  const JsonItems<JsonMember> members = Members();
+  for (std::size_t i = members.size(); i > 0; --i)
+    if (members[i - 1].name == name) return &members[i - 1].value;
   return nullptr;
 }
 
-// Receives RapidJSON's events and builds the tree. RapidJSON calls a
-// container's start handler after taking its opening bracket, and its end
-// handler either after or (for a trailing comma) just before taking the
-// closing one; the source position fixes both cases.
+namespace {
+
+// RapidJSON's reader decodes every string on a stack of its own before it
+// hands the text over; that stack holds secrets too, so it is zeroed before
+// its memory goes back. Each block carries its size in front of it.
+class WipingStackAllocator {
+ public:
+  static const bool kNeedFree = true;
+
+  void* Malloc(std::size_t size) {
+    if (size == 0) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, &size, sizeof size);
+    return block + kHeader;
+  }
+  void* Realloc(void* original, std::size_t originalSize, std::size_t newSize) {
+    if (newSize == 0) {
+      Free(original);
+      return nullptr;
+    }
+    void* moved = Malloc(newSize);
+    if (original != nullptr) std::memcpy(moved, original, std::min(originalSize, newSize));
+    Free(original);
+    return moved;
+  }
+  static void Free(void* pointer) noexcept {
+    if (pointer == nullptr) return;
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    Cleanse(block, size + kHeader);
+    std::free(block);
+  }
+
+ private:
+  static constexpr std::size_t kHeader = alignof(std::max_align_t);
+};
+
+}  // namespace
+
+// Receives RapidJSON's events and builds the tree in the document's arena:
+// the items of open containers wait on one stack and move into the arena,
+// in one piece per container, when it closes. RapidJSON calls a container's
+// start handler after taking its opening bracket, and its end handler either
+// after or (for a trailing comma) just before taking the closing one; the
+// source position fixes both cases.
 class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonTreeBuilder> {
  public:
-  JsonTreeBuilder(const rapidjson::MemoryStream& stream, std::shared_ptr<const SecureBytes> source,
-                  std::size_t origin)
-      : stream_(stream), source_(std::move(source)), origin_(origin) {}
+  JsonTreeBuilder(const rapidjson::MemoryStream& stream, JsonDocument& document, std::size_t origin)
+      : stream_(stream), document_(document), source_(document.Source().data()), origin_(origin) {}
 
-  bool Null() { return Scalar(JsonKind::Null, {}, 4); }
-  bool Bool(bool b) { return Scalar(b ? JsonKind::True : JsonKind::False, {}, b ? 4 : 5); }
-  bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
-    return Scalar(JsonKind::Number, std::string(str, length), length);
+  bool Null() { return Scalar(JsonKind::Null, 4); }
+  bool Bool(bool b) { return b ? Scalar(JsonKind::True, 4) : Scalar(JsonKind::False, 5); }
+  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+    JsonValue value = Made(JsonKind::Number, Position() - length, length);
+    value.items_ = source_ + value.rawBegin_;  // the digits as written
+    value.count_ = length;
+    return Attach(std::move(value));
   }
   bool String(const char* str, rapidjson::SizeType length, bool) {
-    std::string text(str, length);
-    if (!CheckSurrogates(text)) return false;
-    return Scalar(JsonKind::String, std::move(text), std::nullopt);
+    const std::optional<JsonText> text = Kept(str, length);
+    if (!text) return false;
+    const std::size_t end = Position();
+    const std::size_t begin = OpeningQuote(end);
+    JsonValue value = Made(JsonKind::String, begin, end - begin);
+    value.items_ = text->data();
+    value.count_ = length;
+    return Attach(std::move(value));
   }
   bool Key(const char* str, rapidjson::SizeType length, bool) {
-    std::string name(str, length);
-    if (!CheckSurrogates(name)) return false;
-    stack_.back().pendingName = std::move(name);
+    const std::optional<JsonText> text = Kept(str, length);
+    if (!text) return false;
+    pendingName_ = *text;
     return true;
   }
   bool StartObject() { return Open(JsonKind::Object); }
@@ -80,22 +197,54 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
   bool EndObject(rapidjson::SizeType) { return Close('}'); }
   bool EndArray(rapidjson::SizeType) { return Close(']'); }
 
-  JsonValue TakeRoot() { return std::move(root_); }
+  // The root, owning the document that holds the tree.
+  JsonValue TakeRoot(std::shared_ptr<const JsonDocument> document) {
+    root_.owner_ = std::move(document);
+    return std::move(root_);
+  }
   const std::optional<std::string>& Failure() const { return failure_; }
 
  private:
   struct Frame {
-    JsonValue value;
-    std::string pendingName;
+    JsonKind kind;
+    std::size_t begin;
+    std::size_t firstItem;
+    JsonText name;  // the name the container goes under in its parent
   };
 
   std::size_t Position() const { return origin_ + stream_.Tell(); }
 
+  JsonValue Made(JsonKind kind, std::size_t begin, std::size_t size) const {
+    JsonValue value;
+    value.kind_ = kind;
+    value.rawBegin_ = static_cast<std::uint32_t>(begin);
+    value.rawSize_ = static_cast<std::uint32_t>(size);
+    value.document_ = &document_;
+    return value;
+  }
+
+  bool Scalar(JsonKind kind, std::size_t length) { return Attach(Made(kind, Position() - length, length)); }
+
+  // The decoded text, in the document: where it reads the same as the raw
+  // bytes just before the closing quote (no escapes), those bytes
+  // themselves; otherwise a copy in the arena.
+  std::optional<JsonText> Kept(const char* str, std::size_t length) {
+    if (!CheckSurrogates(str, length)) return std::nullopt;
+    const std::size_t end = Position() - 1;  // the closing quote
+    if (length <= end) {
+      const auto* raw = reinterpret_cast<const char*>(source_) + end - length;
+      if (std::memcmp(raw, str, length) == 0) return JsonText(raw, length);
+    }
+    char* copy = document_.Allocate<char>(length);
+    std::memcpy(copy, str, length);
+    return JsonText(copy, length);
+  }
+
   // RapidJSON 1.1 turns a lone "\uDC00" escape into the bytes of that
   // surrogate instead of refusing it; encoded surrogates (ED A0..BF) can only
   // come from such an escape, because raw input bytes are validated.
-  bool CheckSurrogates(const std::string& text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+  bool CheckSurrogates(const char* text, std::size_t length) {
+    for (std::size_t i = 0; i + 1 < length; ++i) {
       if (static_cast<unsigned char>(text[i]) == 0xED && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0) {
         failure_ = "The string holds an unpaired surrogate escape.";
         return false;
@@ -104,68 +253,74 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
     return true;
   }
 
-  bool Scalar(JsonKind kind, std::string text, std::optional<std::size_t> length) {
-    JsonValue value;
-    value.kind_ = kind;
-    value.text_ = std::move(text);
-    value.source_ = source_;
-    value.end_ = Position();
-    // A string's start is not known from its decoded text; find its opening
-    // quote by walking back over the raw bytes to an unescaped quote.
-    value.begin_ = length ? value.end_ - *length : OpeningQuote(value.end_);
-    return Attach(std::move(value));
-  }
-
+  // A string's start is not known from its decoded text; find its opening
+  // quote by walking back over the raw bytes to an unescaped quote.
   std::size_t OpeningQuote(std::size_t end) const {
-    const std::uint8_t* bytes = source_->data();
     std::size_t i = end - 1;  // the closing quote
     for (;;) {
       --i;
-      if (bytes[i] != '"') continue;
+      if (source_[i] != '"') continue;
       std::size_t backslashes = 0;
-      while (i - backslashes > 0 && bytes[i - backslashes - 1] == '\\') ++backslashes;
+      while (i - backslashes > 0 && source_[i - backslashes - 1] == '\\') ++backslashes;
       if (backslashes % 2 == 0) return i;
     }
   }
 
   bool Open(JsonKind kind) {
-    if (static_cast<int>(stack_.size()) >= kMaxJsonDepth) {
+    if (static_cast<int>(frames_.size()) >= kMaxJsonDepth) {
       failure_ = "The document is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep.";
       return false;
     }
-    Frame frame;
-    frame.value.kind_ = kind;
-    frame.value.source_ = source_;
-    frame.value.begin_ = Position() - 1;
-    stack_.push_back(std::move(frame));
+    frames_.push_back(Frame{kind, Position() - 1, items_.size(), pendingName_});
     return true;
   }
 
   bool Close(char closer) {
-    JsonValue value = std::move(stack_.back().value);
-    stack_.pop_back();
+    const Frame frame = frames_.back();
+    frames_.pop_back();
     const std::size_t at = Position();
-    value.end_ = source_->data()[at - 1] == static_cast<std::uint8_t>(closer) ? at : at + 1;
+    const std::size_t end = source_[at - 1] == static_cast<std::uint8_t>(closer) ? at : at + 1;
+    JsonValue value = Made(frame.kind, frame.begin, end - frame.begin);
+    const std::size_t count = items_.size() - frame.firstItem;
+    value.count_ = static_cast<std::uint32_t>(count);
+    if (count != 0) {
+      // The items move into the arena and are never destroyed there: none
+      // of them holds an owner, so there is nothing to release.
+      if (frame.kind == JsonKind::Object) {
+        JsonMember* members = document_.Allocate<JsonMember>(count);
+        for (std::size_t i = 0; i < count; ++i) new (members + i) JsonMember(std::move(items_[frame.firstItem + i]));
+        value.items_ = members;
+      } else {
+        JsonValue* elements = document_.Allocate<JsonValue>(count);
+        for (std::size_t i = 0; i < count; ++i)
+          new (elements + i) JsonValue(std::move(items_[frame.firstItem + i].value));
+        value.items_ = elements;
+      }
+      items_.resize(frame.firstItem);
+    }
+    pendingName_ = frame.name;
     return Attach(std::move(value));
   }
 
   bool Attach(JsonValue value) {
-    if (stack_.empty()) {
+    if (frames_.empty()) {
       root_ = std::move(value);
       return true;
     }
-    Frame& parent = stack_.back();
-    if (parent.value.kind_ == JsonKind::Object)
-      parent.value.members_.push_back(JsonMember{std::move(parent.pendingName), std::move(value)});
-    else
-      parent.value.elements_.push_back(std::move(value));
+    items_.push_back(JsonMember{pendingName_, std::move(value)});
     return true;
   }
 
   const rapidjson::MemoryStream& stream_;
-  std::shared_ptr<const SecureBytes> source_;
+  JsonDocument& document_;
+  const std::uint8_t* source_;
   std::size_t origin_;
-  std::vector<Frame> stack_;
+  std::vector<Frame> frames_;
+  // Grows by moves only: a copy of a value would take an owner of the
+  // document into the document itself.
+  static_assert(std::is_nothrow_move_constructible_v<JsonMember>);
+  std::vector<JsonMember> items_;
+  JsonText pendingName_;
   JsonValue root_;
   std::optional<std::string> failure_;
 };
@@ -192,7 +347,8 @@ std::u16string Located(std::string_view what, std::span<const std::uint8_t> byte
 
 template <unsigned Flags>
 rapidjson::ParseResult Run(rapidjson::MemoryStream& stream, JsonTreeBuilder& builder) {
-  rapidjson::Reader reader;
+  WipingStackAllocator allocator;
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, WipingStackAllocator> reader(&allocator);
   return reader.Parse<Flags | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag>(stream,
                                                                                                                 builder);
 }
@@ -200,13 +356,22 @@ rapidjson::ParseResult Run(rapidjson::MemoryStream& stream, JsonTreeBuilder& bui
 }  // namespace
 
 JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions options) {
-  auto source = std::make_shared<const SecureBytes>(utf8);
+  return ParseJson(SecureBytes(utf8), options);
+}
+
+JsonValue ParseJson(SecureBytes&& bytes, JsonReaderOptions options) {
+  // Offsets into the source are 32-bit.
+  if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw JsonError(u"The document is too large to read.");
+  auto document = std::make_shared<JsonDocument>(std::move(bytes));
+  const SecureBytes& source = document->Source();
+  const std::span<const std::uint8_t> utf8 = source.view();
   std::size_t origin = 0;
   if (utf8.size() >= 3 && utf8[0] == 0xEF && utf8[1] == 0xBB && utf8[2] == 0xBF) origin = 3;
-  const auto* text = reinterpret_cast<const char*>(source->data()) + origin;
-  const std::size_t length = source->size() - origin;
+  const auto* text = reinterpret_cast<const char*>(source.data()) + origin;
+  const std::size_t length = source.size() - origin;
   rapidjson::MemoryStream stream(text, length);
-  JsonTreeBuilder builder(stream, source, origin);
+  JsonTreeBuilder builder(stream, *document, origin);
 
   rapidjson::ParseResult result;
   using namespace rapidjson;
@@ -227,7 +392,7 @@ JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions option
   // after the root is trailing content, whatever it is.
   if (stream.Tell() != length)
     throw JsonError(Located(GetParseError_En(kParseErrorDocumentRootNotSingular), utf8, origin + stream.Tell()));
-  return builder.TakeRoot();
+  return builder.TakeRoot(std::move(document));
 }
 
 JsonValue ParseJson(std::string_view utf8, JsonReaderOptions options) {

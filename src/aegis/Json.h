@@ -4,13 +4,17 @@
 // every value's kind, member order and duplicate names, the exact text of
 // numbers, objects and arrays as written, and owns a private copy of the
 // source, so it stays usable after the caller wipes the bytes it parsed.
+//
+// The whole tree of one document lives in a few large blocks of wiping
+// memory (an arena) beside that copy: a backup's secrets are strings of it,
+// and a backup of 100000 entries must not cost an allocation per value.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
@@ -35,11 +39,63 @@ inline constexpr JsonReaderOptions kLenientJson{true, true};
 // Plain RFC 8259.
 inline constexpr JsonReaderOptions kStrictJson{false, false};
 
+// UTF-8 text held by a document: a member's name or a string's value. Reads
+// as a string_view; a std::string is made from it only on request.
+class JsonText {
+ public:
+  JsonText() = default;
+  JsonText(const char* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+  const char* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::string_view view() const noexcept { return {data_, size_}; }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return std::string(view()); }
+
+  friend bool operator==(const JsonText& a, const JsonText& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const JsonText& a, std::string_view b) noexcept { return a.view() == b; }
+
+ private:
+  const char* data_ = "";
+  std::size_t size_ = 0;
+};
+
+// The items of an array or the members of an object, in document order.
+template <class T>
+class JsonItems {
+ public:
+  JsonItems() = default;
+  JsonItems(const T* items, std::size_t size) noexcept : items_(items), size_(size) {}
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const T& operator[](std::size_t i) const noexcept { return items_[i]; }
+  const T& at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("JSON item index out of range");
+    return items_[i];
+  }
+  const T* begin() const noexcept { return items_; }
+  const T* end() const noexcept { return items_ + size_; }
+
+ private:
+  const T* items_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct JsonMember;
+class JsonDocument;
 
 class JsonValue {
  public:
   JsonValue() = default;  // null
+  // A copy of a value inside a document keeps that document alive, so a
+  // subtree may outlive the root it came from.
+  JsonValue(const JsonValue& other) noexcept;
+  JsonValue& operator=(const JsonValue& other) noexcept;
+  JsonValue(JsonValue&& other) noexcept = default;
+  JsonValue& operator=(JsonValue&& other) noexcept = default;
+  ~JsonValue() = default;
 
   JsonKind Kind() const noexcept { return kind_; }
   bool IsObject() const noexcept { return kind_ == JsonKind::Object; }
@@ -48,8 +104,9 @@ class JsonValue {
   bool IsNumber() const noexcept { return kind_ == JsonKind::Number; }
   bool IsNull() const noexcept { return kind_ == JsonKind::Null; }
 
-  // A string's text with its escapes resolved, as UTF-8; empty for other kinds.
-  const std::string& StringUtf8() const noexcept { return text_; }
+  // A string's text with its escapes resolved, as UTF-8 (a number's digits);
+  // empty for other kinds.
+  JsonText StringUtf8() const noexcept;
 
   // A number's value, only when it is written as an integer (no fraction, no
   // exponent) and fits 32 bits: "8" gives 8, "8.0" and "1e2" give false.
@@ -61,29 +118,33 @@ class JsonValue {
   std::string RawText() const;
 
   // Object members in document order, duplicates included.
-  const std::vector<JsonMember>& Members() const noexcept { return members_; }
+  JsonItems<JsonMember> Members() const noexcept;
   // The member with exactly this name (letter case included); of several,
   // the last one. Null when absent or when this is not an object.
   const JsonValue* Find(std::string_view name) const noexcept;
 
   // Array elements in order; empty for other kinds.
-  const std::vector<JsonValue>& Elements() const noexcept { return elements_; }
+  JsonItems<JsonValue> Elements() const noexcept;
 
  private:
   friend class JsonTreeBuilder;
 
   JsonKind kind_ = JsonKind::Null;
-  std::string text_;  // string: decoded UTF-8; number: its digits
-  std::vector<JsonValue> elements_;
-  std::vector<JsonMember> members_;
+  // String bytes, array elements or object members.
+  std::uint32_t count_ = 0;
   // Where the value stands in the document's private source copy.
-  std::shared_ptr<const SecureBytes> source_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  std::uint32_t rawBegin_ = 0;
+  std::uint32_t rawSize_ = 0;
+  // The string's bytes or the first element or member, in the document.
+  const void* items_ = nullptr;
+  const JsonDocument* document_ = nullptr;
+  // Set on values held outside their document: the root ParseJson returns
+  // and copies. Values inside a document leave it empty.
+  std::shared_ptr<const JsonDocument> owner_;
 };
 
 struct JsonMember {
-  std::string name;  // UTF-8, escapes resolved
+  JsonText name;  // UTF-8, escapes resolved
   JsonValue value;
 };
 
@@ -93,8 +154,12 @@ inline constexpr int kMaxJsonDepth = 64;
 // Parses one JSON document (UTF-8, an optional leading byte-order mark
 // skipped). Raises JsonError for anything that is not valid JSON under the
 // options, including invalid UTF-8, lone surrogates, raw control characters
-// in strings and anything after the root value.
+// in strings and anything after the root value, and for a document of 4 GiB
+// or more.
 JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions options);
 JsonValue ParseJson(std::string_view utf8, JsonReaderOptions options);
+// The same over bytes the tree takes over as its private copy, for a caller
+// that needs them no more: a large backup is not copied once more.
+JsonValue ParseJson(SecureBytes&& utf8, JsonReaderOptions options);
 
 }  // namespace Vorlane

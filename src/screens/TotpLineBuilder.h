@@ -8,19 +8,9 @@
 #include <string_view>
 
 #include "totp/TotpEntry.h"
+#include "vault/Settings.h"
 
 namespace Program {
-
-// Which optional segments the row shows; the screen fills this from
-// s_showIssuer, s_showAccount, s_showCountdown, s_showProgressBar and
-// s_showNote. The defaults are those of a fresh application state.
-struct TotpLineFields {
-  bool showIssuer = false;
-  bool showAccount = false;
-  bool showCountdown = false;
-  bool showProgressBar = true;
-  bool showNote = false;
-};
 
 // A text of at most `width` units becomes exactly `width` wide: a longer one
 // keeps its first width - 1 units and ends in "…", a shorter one is padded

@@ -27,10 +27,6 @@ std::ranges::iota_view<std::size_t, std::size_t> EntriesOnRows(std::span<const s
   return {static_cast<std::size_t>(first - rows.begin()), static_cast<std::size_t>(end - rows.begin())};
 }
 
-TotpLineFields CurrentLineFields() {
-  return TotpLineFields{s_showIssuer, s_showAccount, s_showCountdown, s_showProgressBar, s_showNote};
-}
-
 }  // namespace
 
 std::int32_t RemainingSeconds(std::int64_t unixSeconds, std::int32_t periodSeconds) {

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SecureBuffer.h"
 #include "totp/TotpEntry.h"
+#include "vault/Settings.h"
 
 namespace Program {
 
@@ -50,9 +51,16 @@ extern bool s_keyfileEnabled;
 // The open vault's path belongs in the remembered-locations file.
 extern bool s_rememberVaultLocation;
 
+// The settings above as values, and back.
+VaultSettings CurrentVaultSettings() noexcept;
+void SetVaultSettings(const VaultSettings& settings) noexcept;
+TotpLineFields CurrentLineFields() noexcept;
+void SetLineFields(const TotpLineFields& fields) noexcept;
+
 // Closes the vault: wipes the password copy, the entries' secrets and the
-// digest, and resets the vault's part of the state. Keeps the TOTP-line
-// flags, the remember flag and the per-user paths. Safe to call any time.
+// digest, and puts the vault settings back to their start-up values. Keeps
+// the TOTP-line flags, the remember flag and the per-user paths. Safe to
+// call any time.
 void UnloadVault() noexcept;
 
 // Zeroes every entry's secret in place (seen through every record sharing

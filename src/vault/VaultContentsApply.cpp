@@ -10,14 +10,10 @@ void ApplyVaultContents(VaultContents contents) noexcept {
   s_vaultName = std::move(contents.VaultName);
   ClearEntriesSecurely();
   s_entries.swap(contents.Entries);
-  s_hideCodes = contents.HideCodes;
-  s_expirationSound = contents.ExpirationSound;
-  s_automaticSave = contents.AutomaticSave;
-  s_showIssuer = (contents.FieldBits & kFieldIssuer) != 0;
-  s_showAccount = (contents.FieldBits & kFieldAccount) != 0;
-  s_showCountdown = (contents.FieldBits & kFieldCountdown) != 0;
-  s_showProgressBar = (contents.FieldBits & kFieldProgressBar) != 0;
-  s_showNote = (contents.FieldBits & kFieldNote) != 0;
+  SetVaultSettings({contents.HideCodes, contents.ExpirationSound, contents.AutomaticSave});
+  const std::int32_t bits = contents.FieldBits;
+  SetLineFields({(bits & kFieldIssuer) != 0, (bits & kFieldAccount) != 0, (bits & kFieldCountdown) != 0,
+                 (bits & kFieldProgressBar) != 0, (bits & kFieldNote) != 0});
 }
 
 void LoadVaultPlaintext(std::span<const std::uint8_t> contents) {

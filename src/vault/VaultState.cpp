@@ -29,9 +29,7 @@ void UnloadVault() noexcept {
   s_vaultName.clear();
   s_vaultPath.clear();
   s_vaultFileStamp.reset();
-  s_hideCodes = false;
-  s_expirationSound = false;
-  s_automaticSave = true;
+  SetVaultSettings({});
   s_keyfileEnabled = false;
   ClearActiveKeyfileHash();
 }

@@ -75,14 +75,14 @@ struct StateSnapshot {
   std::vector<std::u16string> entryNames;
   std::optional<std::u16string> password;
   std::optional<std::vector<std::uint8_t>> keyfileHash;
-  bool hideCodes, expirationSound, automaticSave, keyfileEnabled, remember;
-  bool showIssuer, showAccount, showCountdown, showProgressBar, showNote;
+  Program::VaultSettings settings;
+  Program::TotpLineFields lineFields;
+  bool keyfileEnabled, remember;
 
   static StateSnapshot Take() {
     using namespace Program;
-    StateSnapshot s{s_vaultPath, s_vaultName, {}, std::nullopt, std::nullopt,
-                    s_hideCodes, s_expirationSound, s_automaticSave, s_keyfileEnabled, s_rememberVaultLocation,
-                    s_showIssuer, s_showAccount, s_showCountdown, s_showProgressBar, s_showNote};
+    StateSnapshot s{s_vaultPath, s_vaultName, {}, std::nullopt, std::nullopt, CurrentVaultSettings(),
+                    CurrentLineFields(), s_keyfileEnabled, s_rememberVaultLocation};
     for (const auto& entry : s_entries) s.entryNames.push_back(entry.Name());
     if (s_vaultPassword) s.password = std::u16string(s_vaultPassword->begin(), s_vaultPassword->end());
     if (s_activeKeyfileHash) s.keyfileHash = std::vector<std::uint8_t>(s_activeKeyfileHash->begin(), s_activeKeyfileHash->end());

@@ -30,12 +30,8 @@ inline constexpr EncryptionEngine::Argon2Costs kCheapCosts{65536, 1, 4};
 // Puts every field of the application state back to its start-up value.
 inline void ResetAppState() {
   Program::UnloadVault();
-  Program::s_showIssuer = false;
-  Program::s_showAccount = false;
-  Program::s_showCountdown = false;
-  Program::s_showProgressBar = true;
-  Program::s_showNote = false;
-  Program::s_rememberVaultLocation = true;
+  Program::SetLineFields({});
+  Program::s_rememberVaultLocation = Program::kRememberVaultLocationAtStart;
 }
 
 inline Vorlane::SecureChars Chars(std::u16string_view text) { return Vorlane::SecureChars(text.data(), text.size()); }

@@ -1,7 +1,8 @@
-"""The TOTP screen in a terminal window made narrower while it runs. Rows are rewritten short of the window's
-last column, so nothing the wide window painted may stay there: not a digit beside a new code, and not one
-digit of a code hidden again. The window is resized as a user would: TIOCSWINSZ on the pseudo-terminal, which
-sends SIGWINCH."""
+"""The program in terminal windows of awkward sizes. A boxed password field in a window too narrow for its
+box stops at the window's edge and typing goes on. On the TOTP screen in a window made narrower while it runs,
+rows are rewritten short of the window's last column, so nothing the wide window painted may stay there: not a
+digit beside a new code, and not one digit of a code hidden again. The window is resized as a user would:
+TIOCSWINSZ on the pseudo-terminal, which sends SIGWINCH."""
 
 import os
 import shutil
@@ -76,6 +77,54 @@ class WindowResize(unittest.TestCase):
         s.wait_until(lambda: self.ops_row(s)[32:39] == "*" * 7, what="the code hidden again")
         s.settle()
         self.assertEqual(self.ops_row(s)[CODE], "*" * 7 + " ", s.dump())
+
+
+class NarrowWindow(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vorlane-narrow-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.home = os.path.join(self.root, "home")
+        settings = os.path.join(self.home, ".local", "share", "Vorlane")
+        os.makedirs(settings)
+        self.vault_path = os.path.join(self.root, "work.vault")
+        vw.save_vault(self.vault_path, vw.Vault("work.vault", [OPS], automatic_save=False), PASSWORD)
+        with open(os.path.join(settings, "vault-location.cfg"), "wb") as f:
+            f.write((self.vault_path + "\r\n").encode("utf-8"))
+
+    # 50x30: the 58-column box starts on column 0 and its field row is row 15; the field's cells from column 2
+    # would run past the window, so the asterisks end on column 48 and the cursor waits on column 49.
+    def test_export_password_longer_than_the_window_is_still_typed(self):
+        with e2e.VorlaneSession(home=self.home, rows=30, columns=50) as s:
+            s.wait_for("SELECT VAULT")
+            s.send_line("1")
+            s.wait_for("Master password:")
+            s.send_line(PASSWORD)
+            s.wait_for("1. Ops")
+            s.send("s")
+            s.wait_for("Clear Vault")  # the list's last row; the header has scrolled out of the window
+            s.down(7)  # Export
+            s.enter()
+            s.wait_for("EXPORT")
+            s.enter()
+            s.wait_for("EXPORT - AEGIS")
+            s.down()
+            s.enter()
+            s.wait_for("Output file")
+            s.send_line(s.path("out.json"))
+            s.wait_for("Export password:")
+            s.send("p" * 48)
+            s.wait_until(lambda: "*" * 47 in s.text(), what="the asterisks")
+            s.send("p" * 10)
+            s.settle()
+            self.assertEqual(s.lines()[15][2:50], "*" * 47 + " ", s.dump())
+            self.assertEqual(s.cursor(), (15, 49))
+            s.esc()
+            s.wait_for("Configure vault behavior")
+            s.esc()
+            s.wait_for("1. Ops")
+            s.send("e")
+            s.expect_exit(0)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "work", "out.json")))
 
 
 if __name__ == "__main__":
