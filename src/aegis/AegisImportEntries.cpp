@@ -29,6 +29,18 @@ namespace {
 
 enum class ElementVerdict { Ready, Unsupported, Invalid };
 
+// The "secret" property read as GetJsonString reads it, but into wiping
+// memory: a string's UTF-8 is decoded straight into it.
+Vorlane::SecureChars SecretText(const JsonValue& info) {
+  const JsonValue* value = info.Find("secret");
+  if (value != nullptr && value->IsString()) {
+    const Vorlane::JsonText text = value->StringUtf8();
+    return Vorlane::Utf8ToUtf16Secure({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  }
+  const std::u16string other = GetJsonString(info, "secret");
+  return Vorlane::SecureChars(other.data(), other.size());
+}
+
 // The entry an element describes, or why there is none.
 ElementVerdict ReadElement(const JsonValue& element, std::optional<TotpEntry>& entry) {
   if (!element.IsObject()) return ElementVerdict::Invalid;
@@ -39,7 +51,8 @@ ElementVerdict ReadElement(const JsonValue& element, std::optional<TotpEntry>& e
   std::u16string issuer = Vorlane::Trim(GetJsonString(element, "issuer"));
   std::u16string account = Vorlane::Trim(GetJsonString(element, "name"));
   std::u16string name = Vorlane::IsBlank(issuer) ? account : issuer;
-  const std::u16string secretText = NormalizeSecret(GetJsonString(*info, "secret"));
+  const Vorlane::SecureChars rawSecret = SecretText(*info);
+  const Vorlane::SecureChars secretText = NormalizedSecret(std::u16string_view(rawSecret.data(), rawSecret.size()));
   const std::int32_t digits = GetJsonInt32(*info, "digits", 6);
   const std::int32_t period = GetJsonInt32(*info, "period", 30);
   const std::optional<TotpAlgorithm> algorithm = ParseAegisAlgorithm(GetJsonString(*info, "algo"));
@@ -52,7 +65,7 @@ ElementVerdict ReadElement(const JsonValue& element, std::optional<TotpEntry>& e
   // bytes wipe themselves when they go out of scope here.
   Vorlane::SecureBytes secret;
   try {
-    secret = Base32::Decode(secretText);
+    secret = Base32::Decode(std::u16string_view(secretText.data(), secretText.size()));
   } catch (const std::exception&) {
     return ElementVerdict::Invalid;
   }
@@ -71,6 +84,7 @@ AegisImportBatch ReadAegisEntries(const JsonValue& database) {
     throw Vorlane::InvalidDataError(u"Aegis export does not contain an entries array.");
 
   AegisImportBatch batch;
+  batch.ready.reserve(entries->Elements().size());
   for (const JsonValue& element : entries->Elements()) {
     std::optional<TotpEntry> entry;
     switch (ReadElement(element, entry)) {

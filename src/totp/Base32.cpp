@@ -13,12 +13,11 @@ int ValueOf(char16_t c) {
   return -1;
 }
 
-std::u16string WithoutSpacesAndHyphens(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text)
-    if (c != u' ' && c != u'-') out.push_back(c);
-  return out;
+std::u16string_view Trimmed(std::u16string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && Vorlane::IsWhiteSpace(text[b])) ++b;
+  while (e > b && Vorlane::IsWhiteSpace(text[e - 1])) --e;
+  return text.substr(b, e - b);
 }
 
 }  // namespace
@@ -46,9 +45,8 @@ std::u16string Encode(std::span<const std::uint8_t> bytes) {
 
 Vorlane::SecureBytes Decode(std::u16string_view text) {
   if (Vorlane::IsBlank(text)) return {};
-  std::u16string cleaned = WithoutSpacesAndHyphens(Vorlane::Trim(text));
-  while (!cleaned.empty() && cleaned.back() == u'=') cleaned.pop_back();
-  cleaned = Vorlane::ToUpperInvariant(cleaned);
+  Vorlane::SecureChars cleaned = Program::NormalizedSecret(text);
+  while (!cleaned.empty() && cleaned[cleaned.size() - 1] == u'=') cleaned.pop_back();
 
   Vorlane::SecureBytes out;
   out.reserve(cleaned.size() * 5 / 8 + 1);
@@ -76,8 +74,18 @@ Vorlane::SecureBytes Decode(std::u16string_view text) {
 
 namespace Program {
 
+Vorlane::SecureChars NormalizedSecret(std::u16string_view text) {
+  const std::u16string_view trimmed = Trimmed(text);
+  Vorlane::SecureChars cleaned;
+  cleaned.reserve(trimmed.size());
+  for (const char16_t c : trimmed)
+    if (c != u' ' && c != u'-') cleaned.push_back(Vorlane::ToUpperInvariant(c));
+  return cleaned;
+}
+
 std::u16string NormalizeSecret(std::u16string_view text) {
-  return Vorlane::ToUpperInvariant(WithoutSpacesAndHyphens(Vorlane::Trim(text)));
+  const Vorlane::SecureChars cleaned = NormalizedSecret(text);
+  return std::u16string(cleaned.begin(), cleaned.end());
 }
 
 bool IsValidSecret(std::u16string_view text) {

@@ -22,6 +22,9 @@ namespace Program {
 
 // Trims, removes spaces and "-", upper-cases; nothing else is checked.
 std::u16string NormalizeSecret(std::u16string_view text);
+// The same text in wiping memory, for a secret that must not pass through a
+// plain string.
+Vorlane::SecureChars NormalizedSecret(std::u16string_view text);
 
 // True when the text decodes to at least one byte; never raises.
 bool IsValidSecret(std::u16string_view text);

@@ -1,6 +1,8 @@
 #include "access/KeyfileDigest.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +114,19 @@ TEST_F(KeyfileDigestTest, ClashCheckForAFileAboutToBeCreated) {
   EXPECT_EQ(Program::FindVaultFileClash(newVault + u".tmp", newVault, false), VaultFileClash::None);
   EXPECT_EQ(Program::FindVaultFileClash(temp.Path("new/other.key"), newVault, true), VaultFileClash::None);
   EXPECT_EQ(Program::FindVaultFileClash(newVault, u"", true), VaultFileClash::None);
+}
+
+// A vault opened through a link is saved through "<target>.tmp" beside the
+// file the link names, so that is the name a keyfile may not take.
+TEST_F(KeyfileDigestTest, TemporaryFileOfALinkedVaultIsBesideItsTarget) {
+  using Program::VaultFileClash;
+  std::filesystem::create_directories(temp.NativePath("synced"));
+  temp.Write("synced/real.vault", "VRLN\x03 vault bytes");
+  std::filesystem::create_symlink("synced/real.vault", temp.NativePath("linked.vault"));
+  const std::u16string linked = temp.Path("linked.vault");
+  EXPECT_EQ(Program::FindVaultFileClash(temp.Path("synced/real.vault.tmp"), linked, true),
+            VaultFileClash::VaultTempFile);
+  EXPECT_EQ(Program::FindVaultFileClash(temp.Path("synced/real.vault"), linked, true), VaultFileClash::VaultFile);
 }
 
 TEST_F(KeyfileDigestTest, DigestOfAFileDirectly) {

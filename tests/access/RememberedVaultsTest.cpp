@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,27 @@ TEST_F(RememberedVaultsTest, EmptyListDeletesTheFile) {
   EXPECT_FALSE(temp.Exists(fileName));
   EXPECT_NO_THROW(Write({}));  // nothing to delete is fine
   EXPECT_FALSE(temp.Exists(fileName));
+}
+
+// A list kept in a synced folder through a link: writes and the delete of
+// an emptied list go to the synced file, and the link stays for the next.
+TEST_F(RememberedVaultsTest, ListReachedThroughALinkIsKeptWhereTheLinkPoints) {
+  std::filesystem::create_directories(temp.NativePath("data/Vorlane"));
+  std::filesystem::create_directories(temp.NativePath("synced"));
+  std::filesystem::create_symlink("../../synced/list.cfg", temp.NativePath(fileName));
+  const auto isLink = [&] { return std::filesystem::is_symlink(std::filesystem::symlink_status(temp.NativePath(fileName))); };
+
+  Write({u"/v"});
+  EXPECT_TRUE(isLink());
+  EXPECT_EQ(temp.Read("synced/list.cfg"), "/v\r\n");
+  EXPECT_EQ(temp.Mode("synced/list.cfg"), 0600u);
+  EXPECT_EQ(Read(), Paths{u"/v"});
+  Write({});
+  EXPECT_TRUE(isLink());
+  EXPECT_FALSE(temp.Exists("synced/list.cfg"));
+  Write({u"/w"});
+  EXPECT_TRUE(isLink());
+  EXPECT_EQ(temp.Read("synced/list.cfg"), "/w\r\n");
 }
 
 TEST_F(RememberedVaultsTest, OlderFormIsRewrittenInTheCurrentForm) {

@@ -54,6 +54,34 @@ TEST(ScryptTest, Salsa208Vector) {
             "b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81");
 }
 
+// RFC 7914 sections 9 and 10: one input block (r = 1) through BlockMix, and
+// through ROMix with N = 16.
+constexpr char16_t kMixInput[] =
+    u"f7ce0b653d2d72a4108cf5abe912ffdd777616dbbb27a70e8204f3ae2d0f6fad"
+    u"89f68f4811d1e87bcc3bd7400a9ffd29094f0184639574f39ae5a1315217bcd7"
+    u"894991447213bb226c25b54da86370fbcd984380374666bb8ffcb5bf40c254b0"
+    u"67d27c51ce4ad5fed829c90b505a571b7f4d1cad6a523cda770e67bceaaf7e89";
+
+TEST(ScryptTest, BlockMixVector) {
+  Vorlane::SecureBytes block = Program::ParseHex(kMixInput, 128, u"input");
+  Program::ScryptBlockMix(std::span<std::uint8_t>(block.data(), block.size()), 1);
+  EXPECT_EQ(Hex(block),
+            "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29"
+            "b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81"
+            "20edc975323881a80540f64c162dcd3c21077cfe5f8d5fe2b1a4168f953678b7"
+            "7d3b3d803b60e4ab920996e59b4d53b65d2a225877d5edf5842cb9f14eefe425");
+}
+
+TEST(ScryptTest, RomixVector) {
+  Vorlane::SecureBytes block = Program::ParseHex(kMixInput, 128, u"input");
+  Program::ScryptRomix(std::span<std::uint8_t>(block.data(), block.size()), 16, 1);
+  EXPECT_EQ(Hex(block),
+            "79ccc193629debca047f0b70604bf6b62ce3dd4a9626e355fafc6198e6ea2b46"
+            "d58413673b99b029d665c357601fb426a0b2f4bba200ee9f0a43d19b571a9c71"
+            "ef1142e65d5a266fddca832ce59faa7cac0b9cf1be2bffca300d01ee387619c4"
+            "ae12fd4438f203a0e4e1c47ec314861f4e9087cb33396a6873e8f9d2539a4b8e");
+}
+
 const char16_t kNMessage[] = u"Aegis backup contains an unsupported scrypt N parameter.";
 const char16_t kRpMessage[] = u"Aegis backup contains unsupported scrypt r/p parameters.";
 const char16_t kMemoryMessage[] = u"Aegis scrypt parameters request too much memory.";

@@ -8,6 +8,7 @@
 #include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "support/FifoGuard.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/BinaryWriter.h"
@@ -275,6 +276,29 @@ TEST_F(VaultSaveTest, NewVaultNeverReplacesAFileAtItsName) {
   std::ifstream in(Native(vaultPath_));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
   EXPECT_FALSE(s_vaultFileStamp.has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO at the temporary name, with nobody reading it: the save is refused
+// at once, the vault and the FIFO stay as they were, and a later save goes
+// through once it is gone.
+TEST_F(VaultSaveTest, FifoAtTheTemporaryNameIsRefusedWithoutBlocking) {
+  SaveVault();
+  const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
+  const std::string fifo = Native(vaultPath_ + u".tmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    TestSupport::FifoGuard guard(fifo);
+    EXPECT_THROW(SaveVault(), Vorlane::NotRegularFileError);
+    EXPECT_FALSE(guard.Release()) << "blocked on the FIFO";
+  }
+  EXPECT_EQ(FileBytes(vaultPath_), before);
+  ::unlink(fifo.c_str());
+  SaveVault();
+  EXPECT_NE(FileBytes(vaultPath_), before);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+"""A vault kept in a synced folder and reached through a link, open in two windows at once: the first window's
+save goes to the synced file and keeps the link; the second window's save, made after the first changed the
+file, is refused in Red and overwrites nothing. A FIFO at the temporary save name is refused without hanging."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import vault_writer as vw  # noqa: E402
+import vorlane_e2e as e2e  # noqa: E402
+
+PASSWORD = "Tr0ub4dor&3-horse"
+SECRET = b"12345678901234567890"
+# Unlocks and saves use the program's full Argon2 costs.
+SAVE_TIMEOUT = 60
+CHANGED = "The vault file was changed by another program since it was opened"
+
+
+class SharedVault(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vorlane-e2e-shared-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.home = os.path.join(self.root, "home")
+        self.real = os.path.join(self.root, "synced", "real.vault")
+        self.link = os.path.join(self.root, "v.vault")
+        os.makedirs(os.path.dirname(self.real))
+        vw.save_vault(self.real, vw.Vault("v.vault", [vw.Entry("Mail", SECRET)]), PASSWORD)
+        os.symlink(self.real, self.link)
+        settings = os.path.join(self.home, ".local", "share", "Vorlane")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "vault-location.cfg"), "w", encoding="utf-8") as f:
+            f.write(self.link + "\n")
+
+    def session(self):
+        return e2e.VorlaneSession(home=self.home, columns=140, cwd=os.path.join(self.root, "work"))
+
+    def open_remembered(self, s):
+        s.wait_for("SELECT VAULT")
+        s.send_line("1")
+        s.wait_for("Master password:")
+        s.send_line(PASSWORD)
+        s.wait_for("Mail", timeout=SAVE_TIMEOUT)
+
+    def add_entry(self, s, name):
+        s.send("1")
+        s.wait_for("Display name")
+        s.send_line(name)
+        for answer in ("", "", "MZXW6", "", "", "", ""):
+            s.settle()
+            s.send_line(answer)
+
+    def names_on_disk(self):
+        return [entry.name for entry in vw.load_vault(self.link, PASSWORD).entries]
+
+    def test_two_windows_on_a_linked_vault(self):
+        with self.session() as a, self.session() as b:
+            self.open_remembered(a)
+            self.open_remembered(b)
+
+            self.add_entry(a, "FromA")
+            a.wait_for("Entry added and saved.", timeout=SAVE_TIMEOUT)
+            self.assertTrue(os.path.islink(self.link), "the save replaced the link")
+            self.assertEqual(self.names_on_disk(), ["Mail", "FromA"])
+
+            self.add_entry(b, "FromB")
+            b.wait_for(CHANGED, timeout=SAVE_TIMEOUT)
+            self.assertEqual(b.color_of(CHANGED), "Red")
+            self.assertNotIn("Entry added and saved.", b.text())
+            self.assertEqual(self.names_on_disk(), ["Mail", "FromA"])
+            self.assertTrue(os.path.islink(self.link))
+            self.assertFalse(os.path.exists(self.real + ".tmp"))
+
+            # The refused change is still on the second window's screen.
+            b.send("x")
+            b.wait_for("FromB")
+            a.send("e")
+            a.expect_exit(0)
+            b.send("e")
+            b.expect_exit(0)
+
+    def test_fifo_at_the_temporary_name_is_refused_and_the_program_goes_on(self):
+        os.mkfifo(self.real + ".tmp")
+        with self.session() as s:
+            self.open_remembered(s)
+            self.add_entry(s, "Added")
+            s.wait_for("is not a regular file", timeout=SAVE_TIMEOUT)
+            s.send("x")
+            s.wait_for("Added")
+            s.send("e")
+            s.expect_exit(0)
+        self.assertEqual(self.names_on_disk(), ["Mail"])
+
+
+if __name__ == "__main__":
+    unittest.main()
