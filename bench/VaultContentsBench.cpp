@@ -132,9 +132,10 @@ void Derivation() {
 }
 
 // Times `whole` and `derivation` in turns, the first of the two swapping
-// each iteration, and reports the whole one's extra time.
-template <class Whole>
-void Alternate(benchmark::State& state, Whole whole) {
+// each iteration, and reports the whole one's extra time. `reset`, untimed,
+// undoes what `whole` did, so that no iteration pays for the one before.
+template <class Whole, class Reset>
+void Alternate(benchmark::State& state, Whole whole, Reset reset) {
   using Clock = std::chrono::steady_clock;
   auto timed = [](auto&& run) {
     const auto start = Clock::now();
@@ -153,6 +154,7 @@ void Alternate(benchmark::State& state, Whole whole) {
       derivationTotal += timed(Derivation);
       wholeSeconds = timed(whole);
     }
+    reset();
     wholeFirst = !wholeFirst;
     wholeTotal += wholeSeconds;
     state.SetIterationTime(wholeSeconds);
@@ -173,10 +175,16 @@ const Vorlane::SecureBytes& LargestVault() {
 void BM_Open100kVersusDerivation(benchmark::State& state) {
   LargestVault();
   Program::s_vaultPath = u"/bench/bench.vault";
-  Alternate(state, [] {
-    Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(LargestVault().view(), kPassword, {});
-    Program::LoadVaultPlaintext(contents.view());
-  });
+  Alternate(
+      state,
+      [] {
+        Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(LargestVault().view(), kPassword, {});
+        Program::LoadVaultPlaintext(contents.view());
+      },
+      [] {
+        Program::ClearEntriesSecurely();
+        malloc_trim(0);
+      });
   Program::UnloadVault();
 }
 BENCHMARK(BM_Open100kVersusDerivation)
@@ -188,10 +196,13 @@ BENCHMARK(BM_Open100kVersusDerivation)
 void BM_Save100kVersusDerivation(benchmark::State& state) {
   Program::s_vaultPath = u"/bench/bench.vault";
   Program::LoadVaultPlaintext(Contents(kLargest).view());
-  Alternate(state, [] {
-    const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
-    benchmark::DoNotOptimize(EncryptionEngine::Encrypt(contents.view(), kPassword, {}));
-  });
+  Alternate(
+      state,
+      [] {
+        const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
+        benchmark::DoNotOptimize(EncryptionEngine::Encrypt(contents.view(), kPassword, {}));
+      },
+      [] {});
   Program::UnloadVault();
 }
 BENCHMARK(BM_Save100kVersusDerivation)
