@@ -10,6 +10,7 @@
 #include "screens/TotpLineBuilder.h"
 #include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
@@ -334,6 +335,8 @@ class TotpScreenSaveTest : public TotpScreenFixture {
     Program::s_automaticSave = false;
     Program::s_vaultName = u"v.vlt";
     Program::s_vaultPassword = VaultTest::Chars(u"Password-1234");
+    // Failed saves name the vault's path under the temporary folder.
+    console.Resize(TestSupport::WidthForTempPaths(80), 25);
   }
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
   TestSupport::TempFolder dir;
