@@ -17,7 +17,7 @@ namespace TestSupport {
 
 class TestEntry {
  public:
-  explicit TestEntry(std::u16string name) : name_(std::move(name)) {}
+  explicit TestEntry(std::u16string name) : name_(std::move(name)), secret_{1, 2, 3} {}
 
   TestEntry& Issuer(std::u16string issuer) { return Set(issuer_, std::move(issuer)); }
   TestEntry& Account(std::u16string account) { return Set(account_, std::move(account)); }
@@ -47,7 +47,7 @@ class TestEntry {
   std::u16string issuer_;
   std::u16string account_;
   std::u16string notes_;
-  std::vector<std::uint8_t> secret_{1, 2, 3};
+  std::vector<std::uint8_t> secret_;  // {1, 2, 3} unless a test sets one
   std::int32_t digits_ = 6;
   std::int32_t period_ = 30;
   TotpAlgorithm algorithm_ = TotpAlgorithm::Sha1;
