@@ -1,7 +1,10 @@
-// Opening a vault should cost its one Argon2id run and little else. These
-// benchmarks set a full open of a default-cost vault (decrypt plus loading
-// the contents) beside a bare argon2id_hash_raw call with the same costs;
-// the paired one reports open/bare as "ratio" (target: at most 1.05).
+// Unlocking a vault should be faster than the reference library left to
+// itself: the derivation's memory comes from a huge-page arena, where the
+// library's own malloc faults in a small page at a time. These benchmarks set
+// a full open of a default-cost vault (decrypt plus loading the contents)
+// beside a bare argon2id_hash_raw call with the library's default allocator
+// and the same costs; the paired one reports open/bare as "ratio" (target:
+// at most 0.6 where the kernel offers transparent huge pages).
 #include <argon2.h>
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStatistics.h"
 #include "platform/SecureBuffer.h"
 #include "totp/TotpEntry.h"
 #include "vault/AppState.h"
@@ -92,6 +96,10 @@ void BM_OpenVersusBareArgon2id(benchmark::State& state) {
   }
   state.counters["ratio"] = open / bare;
 }
-BENCHMARK(BM_OpenVersusBareArgon2id)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_OpenVersusBareArgon2id)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Apply(Bench::AddMinMax);
 
 }  // namespace

@@ -136,8 +136,7 @@ bool CreateNewVaultFlow() {
   try {
     SaveVaultLocationPreference();
   } catch (const std::exception& e) {
-    ShowError(u"Could not update the remembered vault locations: " + Vorlane::ErrorMessage(e));
-    WaitForBack();
+    ShowErrorAndWait(u"Could not update the remembered vault locations: " + Vorlane::ErrorMessage(e));
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace Vorlane {
@@ -85,6 +86,10 @@ template <class Out>
 void EncodeUtf16AsUtf8(const char16_t* p, std::size_t n, Out& out) {
   for (std::size_t i = 0; i < n; ++i) {
     char32_t c = p[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<typename Out::value_type>(c));
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00u);
       ++i;
@@ -98,12 +103,23 @@ void EncodeUtf16AsUtf8(const char16_t* p, std::size_t n, Out& out) {
 template <class Out>
 void DecodeUtf8(const std::uint8_t* p, std::size_t n, Out& out) {
   std::size_t i = 0;
-  while (i < n) AppendUtf16(out, DecodeOne(p, n, i));
+  while (i < n) {
+    if (p[i] < 0x80)
+      out.push_back(p[i++]);
+    else
+      AppendUtf16(out, DecodeOne(p, n, i));
+  }
+}
+
+bool IsAscii(std::span<const std::uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; });
 }
 
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::span<const std::uint8_t> utf8) {
+  // Most texts are plain ASCII: one exact allocation, widened in one pass.
+  if (IsAscii(utf8)) return std::u16string(utf8.begin(), utf8.end());
   std::u16string out;
   out.reserve(utf8.size());
   DecodeUtf8(utf8.data(), utf8.size(), out);
@@ -127,6 +143,26 @@ SecureBytes Utf16ToUtf8Secure(std::span<const char16_t> text) {
   EncodeUtf16AsUtf8(text.data(), text.size(), out);
   return out;
 }
+
+std::size_t Utf8Length(std::u16string_view text) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      length += 1;
+    } else if (c < 0x800) {
+      length += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      length += 4;
+      ++i;
+    } else {
+      length += 3;  // the rest of the BMP, and U+FFFD for an unpaired surrogate
+    }
+  }
+  return length;
+}
+
+void AppendUtf8(std::u16string_view text, SecureBytes& out) { EncodeUtf16AsUtf8(text.data(), text.size(), out); }
 
 SecureChars Utf8ToUtf16Secure(std::span<const std::uint8_t> utf8) {
   SecureChars out;

@@ -19,6 +19,12 @@ std::string Utf16ToUtf8(std::u16string_view text);
 SecureBytes Utf16ToUtf8Secure(std::span<const char16_t> text);
 SecureChars Utf8ToUtf16Secure(std::span<const std::uint8_t> utf8);
 
+// The number of bytes Utf16ToUtf8Secure would give, and the same bytes
+// added to the end of a buffer: lets a writer size and fill its output with
+// no copy in between.
+std::size_t Utf8Length(std::u16string_view text);
+void AppendUtf8(std::u16string_view text, SecureBytes& out);
+
 // Unicode white space as the program's text rules see it: categories Zs, Zl,
 // Zp and U+0009-U+000D, U+0085.
 bool IsWhiteSpace(char16_t c);

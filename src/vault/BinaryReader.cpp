@@ -5,25 +5,9 @@
 
 namespace Vorlane {
 
-std::span<const std::uint8_t> BinaryReader::ReadBytes(std::size_t count) {
-  if (count > Remaining()) throw EndOfDataError();
-  const auto bytes = data_.subspan(position_, count);
-  position_ += count;
-  return bytes;
-}
+void BinaryReader::ThrowEndOfData() { throw EndOfDataError(); }
 
-std::uint8_t BinaryReader::ReadByte() { return ReadBytes(1)[0]; }
-
-bool BinaryReader::ReadBool() { return ReadByte() != 0; }
-
-std::int32_t BinaryReader::ReadInt32() {
-  const auto b = ReadBytes(4);
-  const std::uint32_t value =
-      std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
-  return static_cast<std::int32_t>(value);
-}
-
-std::int32_t BinaryReader::Read7BitEncodedInt() {
+std::int32_t BinaryReader::ReadLongerInt() {
   std::uint32_t value = 0;
   for (int shift = 0; shift < 28; shift += 7) {
     const std::uint8_t b = ReadByte();

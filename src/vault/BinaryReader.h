@@ -16,19 +16,36 @@ class BinaryReader {
  public:
   explicit BinaryReader(std::span<const std::uint8_t> data) noexcept : data_(data) {}
 
-  std::uint8_t ReadByte();
-  bool ReadBool();  // any byte other than 0 is true
-  std::int32_t ReadInt32();
-  std::int32_t Read7BitEncodedInt();
+  // The fixed-size reads run for every field of every entry, so they are
+  // inline; each still checks the bytes left before it reads.
+  std::uint8_t ReadByte() { return ReadBytes(1)[0]; }
+  bool ReadBool() { return ReadByte() != 0; }  // any byte other than 0 is true
+  std::int32_t ReadInt32() {
+    const std::uint8_t* b = ReadBytes(4).data();
+    return static_cast<std::int32_t>(std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
+                                     (std::uint32_t{b[3]} << 24));
+  }
+  std::int32_t Read7BitEncodedInt() {
+    // Almost every count is below 128: one byte.
+    if (position_ < data_.size() && data_[position_] < 0x80u) return data_[position_++];
+    return ReadLongerInt();
+  }
   std::u16string ReadString();
   // For texts that are secrets: never held in a plain string.
   SecureChars ReadSecureString();
   // A view of the next count bytes, or an EndOfDataError.
-  std::span<const std::uint8_t> ReadBytes(std::size_t count);
+  std::span<const std::uint8_t> ReadBytes(std::size_t count) {
+    if (count > Remaining()) ThrowEndOfData();
+    const auto bytes = data_.subspan(position_, count);
+    position_ += count;
+    return bytes;
+  }
 
   std::size_t Remaining() const noexcept { return data_.size() - position_; }
 
  private:
+  [[noreturn]] static void ThrowEndOfData();
+  std::int32_t ReadLongerInt();
   std::span<const std::uint8_t> ReadStringBytes();
 
   std::span<const std::uint8_t> data_;

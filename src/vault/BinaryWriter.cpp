@@ -18,11 +18,18 @@ void BinaryWriter::Write7BitEncodedInt(std::int32_t value) {
   WriteByte(static_cast<std::uint8_t>(bits));
 }
 
+std::size_t BinaryWriter::StringSize(std::u16string_view text) {
+  const std::size_t length = Utf8Length(text);
+  std::size_t prefix = 1;
+  for (std::size_t rest = length >> 7; rest != 0; rest >>= 7) ++prefix;
+  return prefix + length;
+}
+
 void BinaryWriter::WriteString(std::u16string_view text) {
-  // Texts may be notes a user considers private: no plain copy is left behind.
-  SecureBytes utf8 = Utf16ToUtf8Secure(std::span<const char16_t>(text.data(), text.size()));
-  Write7BitEncodedInt(static_cast<std::int32_t>(utf8.size()));
-  bytes_.append(utf8.view());
+  // Encoded straight into the output: texts may be notes a user considers
+  // private, and no loose copy of them is made.
+  Write7BitEncodedInt(static_cast<std::int32_t>(Utf8Length(text)));
+  AppendUtf8(text, bytes_);
 }
 
 }  // namespace Vorlane

@@ -22,6 +22,9 @@ class BinaryWriter {
   void WriteString(std::u16string_view text);
   void WriteBytes(std::span<const std::uint8_t> bytes) { bytes_.append(bytes); }
 
+  // How many bytes WriteString writes for the text, its length prefix included.
+  static std::size_t StringSize(std::u16string_view text);
+
   // Hands over what was written; the writer is empty afterwards.
   SecureBytes Take() noexcept { return std::move(bytes_); }
 

@@ -53,7 +53,8 @@ SecretBuffer DecodeBase32Secret(const Vorlane::SecureChars& text) {
   return MakeSecret(Base32::Decode(view));
 }
 
-TotpEntry ReadEntry(Vorlane::BinaryReader& reader, EntryLayout layout) {
+// Built in its place at the end of the list: no entry is moved.
+void ReadEntryInto(std::vector<TotpEntry>& entries, Vorlane::BinaryReader& reader, EntryLayout layout) {
   std::u16string name = reader.ReadString();
   std::u16string issuer;
   std::u16string account;
@@ -83,8 +84,8 @@ TotpEntry ReadEntry(Vorlane::BinaryReader& reader, EntryLayout layout) {
     secret->ZeroInPlace();
     Invalid(kInvalidEntry);
   }
-  return TotpEntry(std::move(name), std::move(issuer), std::move(account), std::move(secret), digits, period,
-                   static_cast<TotpAlgorithm>(algorithm), std::move(notes));
+  entries.emplace_back(std::move(name), std::move(issuer), std::move(account), std::move(secret), digits, period,
+                       static_cast<TotpAlgorithm>(algorithm), std::move(notes));
 }
 
 // Entries read before a failure are dropped; their secrets are zeroed as
@@ -126,7 +127,7 @@ VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16
   PendingEntries pending;
   pending.entries.reserve(
       std::min(static_cast<std::size_t>(count), reader.Remaining() / MinimumEntrySize(layout) + 1));
-  for (std::int32_t i = 0; i < count; ++i) pending.entries.push_back(ReadEntry(reader, layout));
+  for (std::int32_t i = 0; i < count; ++i) ReadEntryInto(pending.entries, reader, layout);
 
   if (reader.Remaining() != 0) Invalid(u"Unexpected trailing vault data.");
 

@@ -16,10 +16,14 @@ std::int32_t CurrentFieldBits() {
   return bits;
 }
 
-std::size_t ExpectedSize(const VaultContentsSource& source) {
-  std::size_t size = 32 + source.VaultName.size() * 3;
+// Exact, so that the buffer is allocated once, never grows and holds no
+// spare room to be wiped.
+std::size_t ExactSize(const VaultContentsSource& source) {
+  using Vorlane::BinaryWriter;
+  std::size_t size = 4 + BinaryWriter::StringSize(source.VaultName) + 3 + 4 + 4;
   for (const TotpEntry& entry : source.Entries) {
-    size += 32 + (entry.Name().size() + entry.Issuer().size() + entry.AccountName().size() + entry.Notes().size()) * 3;
+    size += BinaryWriter::StringSize(entry.Name()) + BinaryWriter::StringSize(entry.Issuer()) +
+            BinaryWriter::StringSize(entry.AccountName()) + BinaryWriter::StringSize(entry.Notes()) + 4 * 4;
     if (entry.SecretBytes()) size += entry.SecretBytes()->size();
   }
   return size;
@@ -28,8 +32,7 @@ std::size_t ExpectedSize(const VaultContentsSource& source) {
 }  // namespace
 
 Vorlane::SecureBytes WriteVaultContents(const VaultContentsSource& source) {
-  // Sized up front so that growing never leaves a partial copy to wipe.
-  Vorlane::BinaryWriter writer(ExpectedSize(source));
+  Vorlane::BinaryWriter writer(ExactSize(source));
   writer.WriteInt32(kCurrentVaultSchema);
   writer.WriteString(source.VaultName);
   writer.WriteBool(source.HideCodes);

@@ -1,0 +1,214 @@
+// Opening and saving a large vault should cost one Argon2id run and little
+// else. The "WithoutDerivation" benchmarks time everything an open or a save
+// does besides the derivation (AES-GCM and the contents reader or writer) at
+// 1,000 to 100,000 entries, with the fitted complexity; the paired ones set
+// a whole open or save of 100,000 entries beside one derivation at the same
+// costs, alternating the two, and report the difference as "extra_s"
+// (target: at most 0.1 s each).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "BenchStatistics.h"
+#include "platform/AesGcm.h"
+#include "platform/SecureBuffer.h"
+#include "platform/Utf16.h"
+#include "totp/TotpEntry.h"
+#include "vault/AppState.h"
+#include "vault/EncryptionEngine.h"
+#include "vault/VaultContents.h"
+
+namespace {
+
+constexpr std::u16string_view kPassword = u"correct horse battery staple";
+constexpr int kLargest = 100000;
+
+// Entries as people have them: a name, an issuer and an account of typical
+// lengths, a 20-byte secret, and a note on every tenth.
+std::vector<TotpEntry> MakeEntries(int count) {
+  std::vector<TotpEntry> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Vorlane::SecureBytes secret(20);
+    for (std::size_t b = 0; b < secret.size(); ++b) secret[b] = static_cast<std::uint8_t>(i * 7 + static_cast<int>(b));
+    const std::u16string number = Vorlane::ToU16(i);
+    entries.emplace_back(u"Account " + number, u"Issuer " + number.substr(0, 2), u"user" + number + u"@example.com",
+                         MakeSecret(std::move(secret)), 6, 30, TotpAlgorithm::Sha1,
+                         i % 10 == 0 ? u"Recovery codes are in the safe, envelope " + number : u"");
+  }
+  return entries;
+}
+
+Vorlane::SecureBytes Contents(int count) {
+  const std::vector<TotpEntry> entries = MakeEntries(count);
+  return Program::WriteVaultContents({u"Bench", false, false, true, 8, entries});
+}
+
+const std::vector<std::uint8_t>& FixedKey() {
+  static const std::vector<std::uint8_t> key(32, 0x42);
+  return key;
+}
+
+struct Sealed {
+  Vorlane::SecureBytes header;
+  Vorlane::SecureBytes tag;
+  Vorlane::SecureBytes ciphertext;
+};
+
+// The contents sealed under a fixed key, as Decrypt finds them after its
+// derivation.
+Sealed Seal(const Vorlane::SecureBytes& contents) {
+  Sealed sealed{Vorlane::SecureBytes(62), Vorlane::SecureBytes(16), Vorlane::SecureBytes(contents.size())};
+  const std::vector<std::uint8_t> nonce(12, 1);
+  Vorlane::AesGcm::Encrypt(FixedKey(), nonce, sealed.header.view(), contents.view(), sealed.ciphertext.span(),
+                           sealed.tag.span());
+  return sealed;
+}
+
+void OpenWithoutDerivation(const Sealed& sealed) {
+  const std::vector<std::uint8_t> nonce(12, 1);
+  Vorlane::SecureBytes plaintext(sealed.ciphertext.size());
+  Vorlane::AesGcm::Decrypt(FixedKey(), nonce, sealed.header.view(), sealed.ciphertext.view(), sealed.tag.view(),
+                           plaintext.span());
+  Program::LoadVaultPlaintext(plaintext.view());
+}
+
+Vorlane::SecureBytes SaveWithoutDerivation() {
+  const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
+  const std::vector<std::uint8_t> nonce(12, 1);
+  Vorlane::SecureBytes image(62 + 16 + contents.size());
+  const std::span<std::uint8_t> all = image.span();
+  Vorlane::AesGcm::Encrypt(FixedKey(), nonce, all.first(62), contents.view(), all.subspan(78), all.subspan(62, 16));
+  return image;
+}
+
+void BM_OpenWithoutDerivation(benchmark::State& state) {
+  const Sealed sealed = Seal(Contents(static_cast<int>(state.range(0))));
+  Program::s_vaultPath = u"/bench/bench.vault";
+  for (auto _ : state) {
+    OpenWithoutDerivation(sealed);
+    state.PauseTiming();
+    Program::ClearEntriesSecurely();
+    // The freed entries are merged now, not by the next open's first
+    // large allocation: an open at start-up finds no such heap.
+    malloc_trim(0);
+    state.ResumeTiming();
+  }
+  Program::UnloadVault();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OpenWithoutDerivation)
+    ->RangeMultiplier(10)
+    ->Range(1000, kLargest)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->Apply(Bench::AddMinMax);
+
+void BM_SaveWithoutDerivation(benchmark::State& state) {
+  const Sealed sealed = Seal(Contents(static_cast<int>(state.range(0))));
+  Program::s_vaultPath = u"/bench/bench.vault";
+  OpenWithoutDerivation(sealed);
+  for (auto _ : state) benchmark::DoNotOptimize(SaveWithoutDerivation());
+  Program::UnloadVault();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SaveWithoutDerivation)
+    ->RangeMultiplier(10)
+    ->Range(1000, kLargest)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->Apply(Bench::AddMinMax);
+
+// One derivation at the costs every save uses.
+void Derivation() {
+  const EncryptionEngine::Argon2Costs costs = EncryptionEngine::kDefaultCosts;
+  const std::vector<std::uint8_t> salt(32, 9);
+  benchmark::DoNotOptimize(
+      EncryptionEngine::DeriveKey(kPassword, {}, salt, costs.MemoryKiB, costs.Iterations, costs.Parallelism));
+}
+
+// Times `whole` and `derivation` in turns, the first of the two swapping
+// each iteration, and reports the whole one's extra time. `reset`, untimed,
+// undoes what `whole` did, so that no iteration pays for the one before.
+template <class Whole, class Reset>
+void Alternate(benchmark::State& state, Whole whole, Reset reset) {
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& run) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  double wholeTotal = 0;
+  double derivationTotal = 0;
+  bool wholeFirst = true;
+  for (auto _ : state) {
+    double wholeSeconds = 0;
+    if (wholeFirst) {
+      wholeSeconds = timed(whole);
+      derivationTotal += timed(Derivation);
+    } else {
+      derivationTotal += timed(Derivation);
+      wholeSeconds = timed(whole);
+    }
+    reset();
+    wholeFirst = !wholeFirst;
+    wholeTotal += wholeSeconds;
+    state.SetIterationTime(wholeSeconds);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["extra_s"] = (wholeTotal - derivationTotal) / iterations;
+  state.counters["ratio"] = wholeTotal / derivationTotal;
+}
+
+const Vorlane::SecureBytes& LargestVault() {
+  static const Vorlane::SecureBytes image = [] {
+    const Vorlane::SecureBytes contents = Contents(kLargest);
+    return EncryptionEngine::Encrypt(contents.view(), kPassword, {});
+  }();
+  return image;
+}
+
+void BM_Open100kVersusDerivation(benchmark::State& state) {
+  LargestVault();
+  Program::s_vaultPath = u"/bench/bench.vault";
+  Alternate(
+      state,
+      [] {
+        Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(LargestVault().view(), kPassword, {});
+        Program::LoadVaultPlaintext(contents.view());
+      },
+      [] {
+        Program::ClearEntriesSecurely();
+        malloc_trim(0);
+      });
+  Program::UnloadVault();
+}
+BENCHMARK(BM_Open100kVersusDerivation)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Apply(Bench::AddMinMax);
+
+void BM_Save100kVersusDerivation(benchmark::State& state) {
+  Program::s_vaultPath = u"/bench/bench.vault";
+  Program::LoadVaultPlaintext(Contents(kLargest).view());
+  Alternate(
+      state,
+      [] {
+        const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
+        benchmark::DoNotOptimize(EncryptionEngine::Encrypt(contents.view(), kPassword, {}));
+      },
+      [] {});
+  Program::UnloadVault();
+}
+BENCHMARK(BM_Save100kVersusDerivation)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Apply(Bench::AddMinMax);
+
+}  // namespace
