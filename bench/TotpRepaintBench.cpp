@@ -25,7 +25,7 @@
 #include "kit/ScriptedConsole.h"
 #include "platform/Random.h"
 #include "platform/TerminalRenderer.h"
-#include "screens/TotpScreenLayout.h"
+#include "screens/TotpScreenDrawing.h"
 #include "screens/TotpScreenRepaint.h"
 #include "totp/TotpPreparedKey.h"
 #include "vault/AppState.h"

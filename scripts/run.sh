@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh $(cat scripts/build-packages.txt)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF -DVORLANE_BENCH=OFF >/dev/null
-cmake --build build --target vorlane
-exec build/vorlane
+# A folder of its own, so switching between this and the test command never
+# rebuilds what did not change.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF -DVORLANE_BENCH=OFF >/dev/null
+cmake --build build-release --target vorlane
+exec build-release/vorlane

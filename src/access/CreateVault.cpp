@@ -27,18 +27,20 @@ namespace {
 
 constexpr std::u16string_view kVaultNameTaken = u"A vault with that name already exists in this location.";
 
-// The folder that holds the program, shown with a trailing separator so the
-// prompt reads as a folder.
-std::u16string ProgramFolderForDisplay(const std::u16string& folder) {
+// The default folder for new vaults is the per-user data folder, not the
+// program's: a build folder is wiped by a clean and an installed program's
+// folder is not writable. It is shown with a trailing separator so the prompt
+// reads as a folder.
+std::u16string FolderForDisplay(const std::u16string& folder) {
   if (!folder.empty() && folder.back() == u'/') return folder;
   return folder + u'/';
 }
 
-// The vault's folder from the typed location: the program folder for a
-// blank answer (quotes only included), else the absolute form of the answer.
-std::u16string ResolveVaultFolder(std::u16string_view typed, const std::u16string& programFolder) {
+// The vault's folder from the typed location: the default folder for a blank
+// answer (quotes only included), else the absolute form of the answer.
+std::u16string ResolveVaultFolder(std::u16string_view typed, const std::u16string& defaultFolder) {
   const std::u16string unquoted = Vorlane::TrimTypedPath(typed);
-  if (Vorlane::IsBlank(unquoted)) return Vorlane::MakeAbsolutePath(programFolder);
+  if (Vorlane::IsBlank(unquoted)) return Vorlane::MakeAbsolutePath(defaultFolder);
   return Vorlane::MakeAbsolutePath(unquoted);
 }
 
@@ -92,14 +94,13 @@ bool CreateNewVaultFlow() {
   if (!typedName) return false;
   const std::u16string name = Vorlane::Trim(*typedName);
 
-  const std::u16string programFolder = Vorlane::ProgramDirectory();
   const std::optional<std::u16string> typedLocation =
-      ReadLineOrCancel(u"  Location [" + ProgramFolderForDisplay(programFolder) + u"]: ");
+      ReadLineOrCancel(u"  Location [" + FolderForDisplay(s_settingsDirectory) + u"]: ");
   if (!typedLocation) return false;
 
   std::u16string folder;
   try {
-    folder = ResolveVaultFolder(*typedLocation, programFolder);
+    folder = ResolveVaultFolder(*typedLocation, s_settingsDirectory);
   } catch (const std::exception& e) {
     return FailWith(u"Invalid vault location: " + Vorlane::ErrorMessage(e));
   }
@@ -136,8 +137,7 @@ bool CreateNewVaultFlow() {
   try {
     SaveVaultLocationPreference();
   } catch (const std::exception& e) {
-    ShowError(u"Could not update the remembered vault locations: " + Vorlane::ErrorMessage(e));
-    WaitForBack();
+    ShowErrorAndWait(u"Could not update the remembered vault locations: " + Vorlane::ErrorMessage(e));
   }
   return true;
 }

@@ -5,8 +5,7 @@
 namespace Program {
 
 bool FailWith(std::u16string_view message) {
-  ShowError(message);
-  WaitForBack();
+  ShowErrorAndWait(message);
   return false;
 }
 

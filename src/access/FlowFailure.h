@@ -5,7 +5,7 @@
 
 namespace Program {
 
-// ShowError then WaitForBack; returns false so that a flow can end with
+// ShowErrorAndWait, returning false so that a flow can end with
 // `return FailWith(...)`.
 bool FailWith(std::u16string_view message);
 

@@ -32,8 +32,7 @@ void EnableKeyfileProtection() {
   } catch (const std::exception& e) {
     s_keyfileEnabled = false;
     ClearActiveKeyfileHash();
-    ShowError(u"Could not enable keyfile protection: " + Vorlane::ErrorMessage(e));
-    WaitForBack();
+    ShowErrorAndWait(u"Could not enable keyfile protection: " + Vorlane::ErrorMessage(e));
     return;
   }
   // Outside the guarded block: the file on the disk is protected now, so a
@@ -70,8 +69,7 @@ void DisableKeyfileProtection() {
     ClearActiveKeyfileHash();
     s_activeKeyfileHash = std::move(previous);
     previous.reset();
-    ShowError(u"Could not disable keyfile protection: " + Vorlane::ErrorMessage(e));
-    WaitForBack();
+    ShowErrorAndWait(u"Could not disable keyfile protection: " + Vorlane::ErrorMessage(e));
     return;
   }
   ShowStatus(u"Keyfile protection disabled. Password-only unlock is now active.", ConsoleColor::Green, 500);

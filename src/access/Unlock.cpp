@@ -101,8 +101,7 @@ bool UnlockExistingVault() {
       throw;
     } catch (const std::exception& error) {
       password->Wipe();
-      ShowError(u"Could not open vault: " + Vorlane::ErrorMessage(error));
-      WaitForBack();
+      ShowErrorAndWait(u"Could not open vault: " + Vorlane::ErrorMessage(error));
       return false;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/FileSystem.h"
+#include "platform/HomeFolder.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -31,7 +32,7 @@ std::u16string SettingsDirectoryFor(std::optional<std::u16string_view> xdgDataHo
 
 std::u16string DefaultSettingsDirectory() {
   const auto xdg = Environment("XDG_DATA_HOME");
-  const auto home = Environment("HOME");
+  const auto home = Vorlane::HomeFolder();
   return SettingsDirectoryFor(xdg ? std::optional<std::u16string_view>(*xdg) : std::nullopt,
                               home ? std::optional<std::u16string_view>(*home) : std::nullopt);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Where the program keeps its per-user file. The program entry computes these
-// once at start-up and stores them in the application state; everything else
-// reads them from there.
+// Where the program keeps its per-user files: the list of remembered vaults,
+// and the default place of new vaults and of exports. The program entry
+// computes these once at start-up and stores them in the application state;
+// everything else reads them from there.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace Program {
 std::u16string SettingsDirectoryFor(std::optional<std::u16string_view> xdgDataHome,
                                     std::optional<std::u16string_view> home);
 
-// The same, from this process's XDG_DATA_HOME and HOME.
+// The same, from this process's XDG_DATA_HOME and home folder.
 std::u16string DefaultSettingsDirectory();
 
 // The file of remembered vault locations inside a settings folder.

@@ -41,9 +41,9 @@ std::optional<std::u16string> AskTarget(const ExportForm& form, const std::u16st
   if (!answer) return std::nullopt;
   const std::u16string typed = Vorlane::TrimTypedPath(*answer);
   try {
-    // Only an answer of nothing but quotes lands beside the program; an
-    // empty answer is the default name, which resolves like any other.
-    if (Vorlane::IsBlank(typed)) return Vorlane::CombinePath(Vorlane::ProgramDirectory(), defaultName);
+    // Only an answer of nothing but quotes lands in the per-user data folder;
+    // an empty answer is the default name, which resolves like any other.
+    if (Vorlane::IsBlank(typed)) return Vorlane::CombinePath(s_settingsDirectory, defaultName);
     return Vorlane::MakeAbsolutePath(typed);
   } catch (const std::exception& error) {
     ShowMessagePopup(kTitle, u"Invalid output path: " + Vorlane::ErrorMessage(error), ConsoleColor::Red);

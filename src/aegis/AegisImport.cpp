@@ -30,11 +30,6 @@ constexpr std::int32_t kResultPauseMs = 3000;
 
 void ShowImportPopup(std::u16string_view message) { ShowMessagePopup(kTitle, message, ConsoleColor::Red); }
 
-void ShowErrorLine(std::u16string_view message) {
-  ShowError(message);
-  WaitForBack();
-}
-
 // The password popup and the decryption. nullopt when the user cancelled or
 // the backup did not open (already reported).
 std::optional<JsonValue> OpenEncryptedDatabase(const JsonValue& root) {
@@ -88,8 +83,8 @@ void ImportFile(const std::u16string& path) {
 
   AegisImportBatch batch = ReadAegisEntries(*database);
   if (batch.ready.empty()) {
-    ShowErrorLine(batch.unsupported > 0 ? u"No supported TOTP entries were found in the Aegis export."
-                                        : u"No valid TOTP entries were found in the Aegis export.");
+    ShowErrorAndWait(batch.unsupported > 0 ? u"No supported TOTP entries were found in the Aegis export."
+                                           : u"No valid TOTP entries were found in the Aegis export.");
     return;
   }
   if (!ConfirmSummary(batch)) {
@@ -134,9 +129,9 @@ void ImportAegis() {
   } catch (const Vorlane::ConsoleError&) {
     throw;
   } catch (const Vorlane::JsonError& error) {
-    ShowErrorLine(u"Invalid Aegis JSON: " + error.Message());
+    ShowErrorAndWait(u"Invalid Aegis JSON: " + error.Message());
   } catch (const std::exception& error) {
-    ShowErrorLine(std::u16string(kFailurePrefix) + Vorlane::ErrorMessage(error));
+    ShowErrorAndWait(std::u16string(kFailurePrefix) + Vorlane::ErrorMessage(error));
   }
 }
 

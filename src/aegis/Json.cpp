@@ -123,7 +123,8 @@ namespace {
 // its memory goes back. Each block carries its size in front of it.
 class WipingStackAllocator {
  public:
-  static const bool kNeedFree = true;
+  // Part of RapidJSON's allocator concept; the reader itself never reads it.
+  [[maybe_unused]] static const bool kNeedFree = true;
 
   void* Malloc(std::size_t size) {
     if (size == 0) return nullptr;

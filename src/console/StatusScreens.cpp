@@ -41,4 +41,9 @@ void WaitForBack() {
   (void)console.ReadKey();
 }
 
+void ShowErrorAndWait(std::u16string_view message) {
+  ShowError(message);
+  WaitForBack();
+}
+
 }  // namespace Program

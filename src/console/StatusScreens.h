@@ -15,11 +15,14 @@ namespace Program {
 void ShowStatus(std::u16string_view message, Vorlane::ConsoleColor colour, std::int32_t pauseMs);
 
 // A blank line and "  Error: message" in Red below what the screen shows.
-// Always follow it with WaitForBack.
+// Always follow it with WaitForBack; ShowErrorAndWait does both.
 void ShowError(std::u16string_view message);
 
 // A blank line, "  Press any key to return..." in DarkGray, then one key
 // press, which is ignored.
 void WaitForBack();
+
+// ShowError, then WaitForBack: how a flow reports a failure before it goes on.
+void ShowErrorAndWait(std::u16string_view message);
 
 }  // namespace Program

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/HomeFolder.h"
 #include "platform/Utf16.h"
 
 namespace Vorlane {
@@ -18,7 +19,12 @@ std::u16string MakeAbsolutePath(std::u16string_view path) {
   if (path.empty()) throw IoError(u"The path is empty.");
   // The system call would silently cut the path at a NUL and act on another file.
   if (path.find(u'\0') != std::u16string_view::npos) throw IoError(u"Illegal characters in path.");
-  return Vorlane::GetFullPath(path);
+  if (path == u"~" || path.starts_with(u"~/")) {
+    const std::optional<std::u16string> home = HomeFolder();
+    if (!home) throw IoError(u"The home folder is unknown.");
+    return GetFullPath(*home + std::u16string(path.substr(1)));
+  }
+  return GetFullPath(path);
 }
 
 std::optional<std::u16string> NormalizeTypedPath(std::u16string_view text) {

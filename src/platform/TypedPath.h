@@ -13,9 +13,11 @@ namespace Vorlane {
 // Prompts that answer a blank path with their own hint call this first.
 std::u16string TrimTypedPath(std::u16string_view text);
 
-// The absolute form of a path: relative paths resolve against the current
-// working folder, "." and ".." are folded. Raises IoError for a path that
-// no file can have (empty, or with an embedded NUL) or when the working folder is gone.
+// The absolute form of a path: "~" and "~/..." start at the home folder, as
+// in a shell; other relative paths resolve against the current working
+// folder; "." and ".." are folded. Raises IoError for a path that
+// no file can have (empty, or with an embedded NUL), when the working folder is
+// gone, or for "~" when no home folder is known.
 std::u16string MakeAbsolutePath(std::u16string_view path);
 
 // The whole rule: nullopt when the answer is blank (an answer made only of

@@ -60,16 +60,14 @@ void ClearVaultEntries() {
   const std::optional<std::u16string> answer = ReadLineOrCancel(u"  Password: ");
   if (!answer) return;
   if (Vorlane::Trim(*answer) != code) {
-    ShowError(u"Confirmation password did not match. Vault was not cleared.");
-    WaitForBack();
+    ShowErrorAndWait(u"Confirmation password did not match. Vault was not cleared.");
     return;
   }
 
   ClearEntriesSecurely();
   if (const std::optional<std::u16string> failure = SaveVaultCatchingError()) {
     // The entries are gone from memory already; the file still holds them.
-    ShowError(*failure);
-    WaitForBack();
+    ShowErrorAndWait(*failure);
     return;
   }
   ShowStatus(u"All TOTP entries were deleted from the vault.", ConsoleColor::Green, 500);

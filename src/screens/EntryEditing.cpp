@@ -40,11 +40,6 @@ bool SecretTooLong(std::u16string_view cleaned) {
   return DecodedLength(cleaned) > static_cast<std::size_t>(kMaxSecretLength);
 }
 
-void Refuse(std::u16string_view message) {
-  ShowError(message);
-  WaitForBack();
-}
-
 void WriteHint(std::u16string_view text) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   console.SetForegroundColor(ConsoleColor::DarkGray);
@@ -69,7 +64,7 @@ void SaveAndReport(std::u16string_view savedText, std::u16string_view unsavedTex
     try {
       SaveVault();
     } catch (const std::exception& e) {
-      Refuse(Vorlane::ErrorMessage(e));
+      ShowErrorAndWait(Vorlane::ErrorMessage(e));
       return;
     }
   }
@@ -83,7 +78,7 @@ void AddEntry() {
   console.Clear();
   DrawHeader(u"Add TOTP Entry");
   if (s_entries.size() >= kMaxVaultEntries) {
-    Refuse(kTooManyEntries);
+    ShowErrorAndWait(kTooManyEntries);
     return;
   }
   WriteHint(u"  ESC cancels at any prompt.");
@@ -93,7 +88,7 @@ void AddEntry() {
   std::optional<std::u16string> name = ReadTrimmed(u"  Display name *: ");
   if (!name) return;
   if (name->empty()) {
-    Refuse(u"Display name is required.");
+    ShowErrorAndWait(u"Display name is required.");
     return;
   }
   std::optional<std::u16string> issuer = ReadTrimmed(u"  Issuer / service (e.g. GitHub): ");
@@ -105,11 +100,11 @@ void AddEntry() {
   if (!secretText) return;
   const std::u16string cleaned = NormalizeSecret(*secretText);
   if (!IsValidSecret(cleaned)) {
-    Refuse(u"A valid Base32 secret is required.");
+    ShowErrorAndWait(u"A valid Base32 secret is required.");
     return;
   }
   if (SecretTooLong(cleaned)) {
-    Refuse(kSecretTooLong);
+    ShowErrorAndWait(kSecretTooLong);
     return;
   }
 
@@ -159,11 +154,11 @@ void ModifyEntry() {
   if (!secretText) return;
   const std::u16string cleaned = NormalizeSecret(*secretText);
   if (!cleaned.empty() && !IsValidSecret(cleaned)) {
-    Refuse(u"Invalid Base32 secret.");
+    ShowErrorAndWait(u"Invalid Base32 secret.");
     return;
   }
   if (!cleaned.empty() && SecretTooLong(cleaned)) {
-    Refuse(kSecretTooLong);
+    ShowErrorAndWait(kSecretTooLong);
     return;
   }
 

@@ -39,8 +39,7 @@ void ReportFailureAt(std::int32_t row, std::u16string_view message) {
     } catch (const std::exception&) {
     }
   }
-  ShowError(message);
-  WaitForBack();
+  ShowErrorAndWait(message);
 }
 
 std::function<void()> ExchangeVaultSaver(std::function<void()> save) {

@@ -15,7 +15,7 @@
 #include "screens/InPlaceRow.h"
 #include "screens/ScreenSave.h"
 #include "screens/SettingsList.h"
-#include "screens/TotpLayoutScreen.h"
+#include "screens/TotpLineFieldsScreen.h"
 #include "vault/AppState.h"
 
 namespace Program {

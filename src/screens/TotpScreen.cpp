@@ -11,8 +11,8 @@
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "screens/EntryIndexPrompt.h"
+#include "screens/TotpScreenDrawing.h"
 #include "screens/TotpScreenFlows.h"
-#include "screens/TotpScreenLayout.h"
 #include "screens/TotpScreenRepaint.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
@@ -89,8 +89,7 @@ void SaveByHand() {
   try {
     SaveVault();
   } catch (const std::exception& e) {
-    ShowError(Vorlane::ErrorMessage(e));
-    WaitForBack();
+    ShowErrorAndWait(Vorlane::ErrorMessage(e));
     return;
   }
   ShowStatus(u"Vault saved.", Vorlane::ConsoleColor::Green, kSavedStatusMs);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <ranges>
 #include <string>
 
 #include "console/RowRewrite.h"
@@ -19,9 +18,16 @@ constexpr std::int32_t kBeepWhenSecondsLeft = 5;
 constexpr std::int32_t kBeepFrequencyHz = 880;
 constexpr std::int32_t kBeepDurationMs = 80;
 
+// A half-open run of entry indices. Plain, rather than a ranges view, so the
+// clang that builds the fuzz targets compiles it against this standard library.
+struct EntryRun {
+  std::size_t first;
+  std::size_t end;
+};
+
 // The entries whose rows lie in the band, found by bisection: a pass over a
 // window of a long list does not walk the whole list.
-std::ranges::iota_view<std::size_t, std::size_t> EntriesOnRows(std::span<const std::int32_t> rows, PaintedRows band) {
+EntryRun EntriesOnRows(std::span<const std::int32_t> rows, PaintedRows band) {
   const auto first = std::lower_bound(rows.begin(), rows.end(), band.first);
   const auto end = std::lower_bound(first, rows.end(), band.end);
   return {static_cast<std::size_t>(first - rows.begin()), static_cast<std::size_t>(end - rows.begin())};
@@ -54,7 +60,8 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
   // ever not, the extra rows or entries are left alone rather than misread.
   rows = rows.first(std::min(rows.size(), s_entries.size()));
   if (previous) {
-    for (const std::size_t i : EntriesOnRows(rows, *previous)) {
+    const EntryRun gone = EntriesOnRows(rows, *previous);
+    for (std::size_t i = gone.first; i < gone.end; ++i) {
       if (rows[i] < band.first || rows[i] >= band.end)
         RewriteLineWithoutMovingViewport(rows[i], u"", Vorlane::ConsoleColor::Gray);
     }
@@ -64,7 +71,8 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
   std::u16string line;
   line.reserve(256);
   std::u16string code;
-  for (const std::size_t i : EntriesOnRows(rows, band)) {
+  const EntryRun shownRun = EntriesOnRows(rows, band);
+  for (std::size_t i = shownRun.first; i < shownRun.end; ++i) {
     const TotpEntry& entry = s_entries[i];
     const auto index = static_cast<std::int32_t>(i);
     const std::int32_t remaining = RemainingSeconds(unixSeconds, entry.PeriodSeconds());

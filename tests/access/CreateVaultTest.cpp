@@ -17,6 +17,7 @@
 #include "platform/Utf16.h"
 #include "support/PromptHook.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
@@ -108,7 +109,7 @@ class CreateVaultTest : public AccessTest::TempFolderFlowTest {
   }
 
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
-  ScriptedPlatform platform{100, 30};
+  ScriptedPlatform platform{TestSupport::WidthForTempPaths(100), 30};
 };
 
 struct FlowCase {
@@ -212,22 +213,26 @@ TEST_F(CreateVaultTest, LocationFolderIsCreatedBeforeTheNameIsRefused) {
   EXPECT_TRUE(std::filesystem::is_directory(folder.NativePath("made/here")));
 }
 
-TEST_F(CreateVaultTest, BlankOrQuotesOnlyLocationIsTheProgramFolder) {
-  const std::u16string programFolder = Vorlane::ProgramDirectory();
+// The per-user data folder, not the program's: a build folder is wiped by a
+// clean, and an installed program's folder is not writable.
+TEST_F(CreateVaultTest, BlankOrQuotesOnlyLocationIsTheDataFolder) {
+  const std::u16string dataFolder = Program::s_settingsDirectory;
+  ASSERT_EQ(dataFolder, folder.Path("settings"));
   for (const std::u16string location : {u"", u"   ", u"\"\"", u" \" \" "}) {
     SCOPED_TRACE(Vorlane::Utf16ToUtf8(location));
     VaultTest::ResetAppState();
     platform.console.Clear();
     EXPECT_FALSE(RunUpToRemember(u"probe", location));
-    EXPECT_EQ(Program::s_vaultPath, Vorlane::CombinePath(programFolder, u"probe.vault"));
+    EXPECT_EQ(Program::s_vaultPath, Vorlane::CombinePath(dataFolder, u"probe.vault"));
   }
-  EXPECT_NE(platform.console.FindRow(u"  Location [" + programFolder + u"/]: "), -1);
+  EXPECT_EQ(folder.Mode("settings"), 0700u);
+  EXPECT_NE(platform.console.FindRow(u"  Location [" + dataFolder + u"/]: "), -1);
 }
 
 TEST_F(CreateVaultTest, ScreenTextsAndColours) {
   EXPECT_FALSE(RunUpToRemember(u"", u"vaults"));
   const auto& console = platform.console;
-  EXPECT_EQ(console.Row(2), std::u16string(42, u' ') + u"CREATE NEW VAULT");
+  EXPECT_EQ(console.Row(2), TestSupport::CentredTitle(console.Model().Width(), u"CREATE NEW VAULT"));
   EXPECT_EQ(console.TextColor(4, u"  ESC cancels at any prompt."), ConsoleColor::DarkGray);
   EXPECT_EQ(console.TextColor(5, u"  Press ENTER for the default vault name/location."), ConsoleColor::DarkGray);
   EXPECT_EQ(console.Row(6), u"");

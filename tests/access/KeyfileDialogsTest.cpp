@@ -54,8 +54,8 @@ class KeyfileDialogsTest : public ::testing::Test {
     temp.Write("abc.key", "abc");
     temp.Write("k.key", "abc");
     temp.Write("my keys/a b.key", "abc");
-    ::symlink(temp.NativePath("work.vault").c_str(), temp.NativePath("vault-link").c_str());
-    ::symlink(temp.Native().c_str(), temp.NativePath("here").c_str());
+    ASSERT_EQ(::symlink(temp.NativePath("work.vault").c_str(), temp.NativePath("vault-link").c_str()), 0);
+    ASSERT_EQ(::symlink(temp.Native().c_str(), temp.NativePath("here").c_str()), 0);
     ::mkfifo(temp.NativePath("fifo").c_str(), 0600);
     std::filesystem::create_directory(temp.NativePath("sub"));
   }

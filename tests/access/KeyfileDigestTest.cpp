@@ -34,8 +34,8 @@ class KeyfileDigestTest : public ::testing::Test {
     temp.Write("abc.key", "abc");
     temp.Write("big.key", std::string(1000000, 'a'));  // spans many read chunks
     temp.Write("my keys/k.key", "abc");
-    ::symlink(temp.NativePath("work.vault").c_str(), temp.NativePath("vault-link").c_str());
-    ::link(temp.NativePath("work.vault").c_str(), temp.NativePath("vault-hardlink").c_str());
+    ASSERT_EQ(::symlink(temp.NativePath("work.vault").c_str(), temp.NativePath("vault-link").c_str()), 0);
+    ASSERT_EQ(::link(temp.NativePath("work.vault").c_str(), temp.NativePath("vault-hardlink").c_str()), 0);
     std::filesystem::create_directory(temp.NativePath("folder"));
     ::mkfifo(temp.NativePath("fifo").c_str(), 0600);
   }
@@ -98,7 +98,7 @@ TEST_F(KeyfileDigestTest, WithoutAVaultAnyFileIsAKeyfile) {
 TEST_F(KeyfileDigestTest, TemporarySaveFileIsRefusedWhenAsked) {
   WorkingFolder cwd(temp.Native());
   temp.Write("work.vault.tmp", "left over");
-  ::symlink(temp.NativePath("work.vault.tmp").c_str(), temp.NativePath("tmp-link").c_str());
+  ASSERT_EQ(::symlink(temp.NativePath("work.vault.tmp").c_str(), temp.NativePath("tmp-link").c_str()), 0);
   EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.tmp", vault, true).outcome, KeyfileOutcome::VaultTempFile);
   EXPECT_EQ(Program::TakeKeyfileDigest(u"tmp-link", vault, true).outcome, KeyfileOutcome::VaultTempFile);
   EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault", vault, true).outcome, KeyfileOutcome::VaultFile);

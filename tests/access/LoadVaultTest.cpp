@@ -13,6 +13,7 @@
 #include "kit/ScriptedConsole.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
+#include "support/WideScreen.h"
 #include "vault/AppState.h"
 
 namespace {
@@ -48,7 +49,7 @@ class LoadVaultTest : public AccessTest::TempFolderFlowTest {
 
   int ErrorRow() const { return platform.console.FindRow(u"  Error: "); }
 
-  ScriptedPlatform platform{100, 40};
+  ScriptedPlatform platform{TestSupport::WidthForTempPaths(100), 40};
 };
 
 struct AnswerCase {
@@ -107,7 +108,7 @@ TEST_F(LoadVaultTest, RememberedListNumbersAndTypedPaths) {
     // Vanished and foreign entries have left the list; it is shown in order.
     EXPECT_EQ(Program::ReadRememberedVaultPaths(), listed);
     const auto& console = platform.console;
-    EXPECT_EQ(console.Row(2), std::u16string(44, u' ') + u"LOAD A VAULT");
+    EXPECT_EQ(console.Row(2), TestSupport::CentredTitle(console.Model().Width(), u"LOAD A VAULT"));
     EXPECT_EQ(console.Row(4), u"  1. r1.vault");
     EXPECT_EQ(console.Row(5), u"     " + listed[0]);
     EXPECT_EQ(console.TextColor(5, listed[0]), ConsoleColor::DarkGray);
@@ -186,7 +187,7 @@ TEST_F(LoadVaultTest, FolderPickListsVaultFilesSortedAndTakesANumber) {
       EXPECT_FALSE(Program::s_rememberVaultLocation);
     }
     const auto& console = platform.console;
-    EXPECT_EQ(console.Row(2), std::u16string(44, u' ') + u"SELECT VAULT");
+    EXPECT_EQ(console.Row(2), TestSupport::CentredTitle(console.Model().Width(), u"SELECT VAULT"));
     EXPECT_EQ(console.Row(4).substr(0, 10), u"  Folder: ");
     EXPECT_EQ(console.Row(6), u"  1. A.vault");
     EXPECT_EQ(console.Row(7), u"  2. b.vault");

@@ -9,6 +9,7 @@
 #include "AccessFlowSupport.h"
 #include "kit/ScriptedConsole.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/VaultTestSupport.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(RememberedVaultOfferTest, ListsSurvivorsRewritesTheFileAndPicksByNumber) 
     SetUp();
     Remember(Listed({"vaults/gone.vault", "vaults/first.vault", "vaults/notes.txt", "vaults/folder.vault",
                      "vaults/first.vault", "vaults/second.vlt"}));
-    Vorlane::ScriptedPlatform platform(120, 30);
+    Vorlane::ScriptedPlatform platform(TestSupport::WidthForTempPaths(120), 30);
     auto& console = platform.console;
     console.QueueKeys(c.answer);
     const StateSnapshot before = StateSnapshot::Take();
@@ -69,7 +70,7 @@ TEST_F(RememberedVaultOfferTest, ListsSurvivorsRewritesTheFileAndPicksByNumber) 
     EXPECT_EQ(console.PendingEvents(), 0u);
     EXPECT_EQ(temp.Read(listFile), Listed({"vaults/first.vault", "vaults/second.vlt"}));
     EXPECT_EQ(temp.Mode(listFile), 0600u);
-    EXPECT_EQ(console.Row(2), std::u16string(54, u' ') + u"SELECT VAULT");
+    EXPECT_EQ(console.Row(2), TestSupport::CentredTitle(console.Model().Width(), u"SELECT VAULT"));
     const std::vector<std::u16string> rows{
         u"  1. first.vault", u"     " + temp.Path("vaults/first.vault"),
         u"  2. second.vlt",  u"     " + temp.Path("vaults/second.vlt"), u""};

@@ -12,6 +12,7 @@
 #include "AccessFlowSupport.h"
 #include "kit/ScriptedConsole.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/AppState.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultTestSupport.h"
@@ -115,7 +116,7 @@ TEST_F(UnlockTest, AttemptsPromptsMessagesAndState) {
   for (const UnlockCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    Vorlane::ScriptedPlatform platform(100, 30);
+    Vorlane::ScriptedPlatform platform(TestSupport::WidthForTempPaths(100), 30);
     auto& console = platform.console;
     const Vaults& v = *vaults_;
     for (std::u16string answer : c.answers) {
@@ -137,7 +138,7 @@ TEST_F(UnlockTest, AttemptsPromptsMessagesAndState) {
     EXPECT_EQ(platform.clock.Sleeps(), c.sleeps);
     EXPECT_EQ(console.CallCount(Vorlane::ConsoleOp::Clear), c.attempts);
     // The last attempt's screen.
-    EXPECT_EQ(console.Row(2), std::u16string(44, u' ') + u"UNLOCK VAULT");
+    EXPECT_EQ(console.Row(2), TestSupport::CentredTitle(console.Model().Width(), u"UNLOCK VAULT"));
     EXPECT_EQ(console.Row(4), u"  Vault: " + path);
     EXPECT_EQ(console.Row(5), u"");
     EXPECT_EQ(console.FindRow(kKeyfileLine) >= 0, c.vault == Which::Keyfiled);
@@ -257,7 +258,7 @@ TEST_F(UnlockTest, FileLargerThanAnyVaultIsRefusedBeforeReading) {
   const std::string native = dir.NativePath("huge.vault");
   dir.Write("huge.vault", "");
   ASSERT_EQ(::truncate(native.c_str(), static_cast<off_t>(Program::kMaxVaultFileBytes + 1)), 0);
-  Vorlane::ScriptedPlatform platform(160, 30);
+  Vorlane::ScriptedPlatform platform(TestSupport::WidthForTempPaths(160), 30);
   platform.console.QueueKeys(u"right\rx");
   Program::s_vaultPath = dir.Path("huge.vault");
 

@@ -1,9 +1,13 @@
 #include "access/UserFolders.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
+
+#include "platform/Utf16.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
@@ -34,13 +38,22 @@ TEST(UserFoldersTest, SettingsDirectoryFollowsXdgDataHomeOnlyWhenAbsolute) {
 }
 
 TEST(UserFoldersTest, DefaultReadsTheProcessEnvironment) {
-  const char* savedXdg = std::getenv("XDG_DATA_HOME");
-  const std::optional<std::string> xdg = savedXdg ? std::optional<std::string>(savedXdg) : std::nullopt;
-  ::setenv("XDG_DATA_HOME", "/xdg-test-home", 1);
-  const auto dir = Program::DefaultSettingsDirectory();
-  if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(dir, u"/xdg-test-home/Vorlane");
+  TestSupport::ScopedEnvironment xdg("XDG_DATA_HOME", "/xdg-test-home");
+  EXPECT_EQ(Program::DefaultSettingsDirectory(), u"/xdg-test-home/Vorlane");
+}
+
+// Started with neither variable, the list must not land in ./Vorlane of
+// whatever folder the program was started from.
+TEST(UserFoldersTest, WithoutHomeOrXdgTheUserDatabaseGivesTheHome) {
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  TestSupport::ScopedEnvironment xdg("XDG_DATA_HOME", std::nullopt);
+  {
+    TestSupport::ScopedEnvironment home("HOME", "/home/tester");
+    EXPECT_EQ(Program::DefaultSettingsDirectory(), u"/home/tester/.local/share/Vorlane");
+  }
+  TestSupport::ScopedEnvironment home("HOME", std::nullopt);
+  EXPECT_EQ(Program::DefaultSettingsDirectory(), Vorlane::Utf8ToUtf16(user->pw_dir) + u"/.local/share/Vorlane");
 }
 
 }  // namespace

@@ -251,8 +251,7 @@ namespace {
 // another type, a slot for another password, then one for "test" (p = 2),
 // with the numbers once as JSON numbers and once as strings.
 TEST(AegisBackupOpenerTest, OpensBackupsWrittenByAnIndependentImplementation) {
-  const std::string corpus = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/")) +
-                             "/fuzz/corpus/aegis_backup_fuzz/";
+  const std::string corpus = std::string(VORLANE_SOURCE_DIR) + "/fuzz/corpus/aegis_backup_fuzz/";
   const std::string expected =
       R"({"version": 3, "entries": [{"type": "totp", "name": "a", "info": {"secret": "JBSWY3DP", "digits": "8"}}], "groups": []})";
   for (const char* name : {"encrypted_cheap", "encrypted_cheap_strings"}) {

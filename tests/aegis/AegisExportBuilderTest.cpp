@@ -115,7 +115,7 @@ TEST_F(EncryptedExportTest, OpensWithAnIndependentImplementation) {
   if (access(python, X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
   if (std::system("/usr/bin/python3 -c 'import cryptography.hazmat.primitives.ciphers.aead' 2>/dev/null") != 0)
     GTEST_SKIP() << "python3 has no cryptography module";
-  const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "open_backup.py";
+  const std::filesystem::path script = std::filesystem::path(VORLANE_SOURCE_DIR) / "tests/aegis/open_backup.py";
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("vorlane-aegis-" + std::to_string(getpid()) + ".json");
   {

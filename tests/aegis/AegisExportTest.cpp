@@ -204,7 +204,7 @@ TEST_F(AegisExportTest, EncryptedExportHasTheBackupLayoutAndOpensIndependently) 
   EXPECT_EQ(text, expected);
 
   if (!HavePython("cryptography.hazmat.primitives.ciphers.aead")) GTEST_SKIP() << "no python3 cryptography";
-  const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "open_backup.py";
+  const std::filesystem::path script = std::filesystem::path(VORLANE_SOURCE_DIR) / "tests/aegis/open_backup.py";
   std::string printed;
   ASSERT_EQ(RunCommand("/usr/bin/python3 '" + script.string() + "' '" + path + "' 'p\xc3\xa4ss'", printed), 0)
       << printed;
@@ -248,16 +248,13 @@ TEST_F(AegisExportTest, RelativeTargetCreatesMissingFolders) {
   EXPECT_EQ(Mode(Native("new")), 0700u);
 }
 
-TEST_F(AegisExportTest, AnswerOfOnlyQuotesWritesBesideTheProgram) {
+TEST_F(AegisExportTest, AnswerOfOnlyQuotesWritesToTheDataFolder) {
   Program::s_entries = {AegisTest::MakeEntry(u"a", u"", u"", "secret")};
-  Program::s_vaultName = u"vorlane-export-test-" + Vorlane::ToU16(::getpid()) + u".vault";
-  const std::u16string expected =
-      Vorlane::CombinePath(Vorlane::ProgramDirectory(), Program::DefaultAegisExportName(Program::s_vaultName, false));
+  Program::s_vaultName = u"work.vault";
+  const std::u16string expected = Full("data/Vorlane/work-aegis.json");
   Type(u"\"\"");
   RunExport(false);
-  const bool written = Vorlane::FileExists(expected);
-  Vorlane::DeleteFile(expected);
-  EXPECT_TRUE(written);
+  EXPECT_TRUE(Vorlane::FileExists(expected));
   EXPECT_GE(console_.FindRow(u"  Aegis JSON exported: " + expected), 0) << Vorlane::Utf16ToUtf8(Screen());
 }
 

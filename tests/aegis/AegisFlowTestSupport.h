@@ -16,6 +16,7 @@
 #include "kit/Seams.h"
 #include "platform/Utf16.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
 
@@ -31,6 +32,8 @@ class FlowTest : public testing::Test {
     Program::s_vaultPath = dir_.Child(u"test.vault");
     Program::s_vaultName = u"test.vault";
     Program::s_automaticSave = false;
+    previousSettings_ = Program::s_settingsDirectory;
+    Program::s_settingsDirectory = dir_.Child(u"data/Vorlane");
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd != nullptr) {
       previousDirectory_ = cwd;
@@ -39,7 +42,8 @@ class FlowTest : public testing::Test {
     if (::chdir(dir_.Native().c_str()) != 0) FAIL() << "chdir";
   }
   void TearDown() override {
-    if (!previousDirectory_.empty()) (void)::chdir(previousDirectory_.c_str());
+    if (!previousDirectory_.empty() && ::chdir(previousDirectory_.c_str()) != 0) ADD_FAILURE() << "chdir back";
+    Program::s_settingsDirectory = previousSettings_;
     VaultTest::ResetAppState();
   }
 
@@ -69,10 +73,11 @@ class FlowTest : public testing::Test {
   }
 
   TestSupport::TempFolder dir_;
-  Vorlane::ScriptedPlatform platform_{100, 30};
+  Vorlane::ScriptedPlatform platform_{TestSupport::WidthForTempPaths(100), 30};
   Vorlane::ScriptedConsole& console_ = platform_.console;
   EncryptionEngine::ScopedCostsForTesting cheap_{VaultTest::kCheapCosts};
   std::string previousDirectory_;
+  std::u16string previousSettings_;
 };
 
 }  // namespace AegisFlowTest

@@ -11,8 +11,7 @@ namespace {
 
 TEST(AegisFuzzCorpusTest, ReplaysEveryInput) {
   const std::filesystem::path corpus =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
-      "aegis_backup_fuzz";
+      std::filesystem::path(VORLANE_SOURCE_DIR) / "fuzz" / "corpus" / "aegis_backup_fuzz";
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
   std::size_t count = 0;
   for (const auto& file : std::filesystem::directory_iterator(corpus)) {

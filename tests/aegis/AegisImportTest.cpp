@@ -228,12 +228,14 @@ TEST_F(AegisImportTest, FileLargerThanAnyBackupIsRefusedBeforeReading) {
   Type(path);
   Press(Enter);
   RunImport();
-  // The line wraps at the window's edge.
-  const std::u16string line =
-      ErrorLine(u"Could not import Aegis export: '" + Vorlane::Utf8ToUtf16(path) + u"' is too large: more than");
-  const int row = console_.FindRow(line);
+  // The path's length decides where the line wraps at the window's edge; it
+  // reads whole across the rows it takes.
+  const std::u16string line = ErrorLine(u"Could not import Aegis export: '" + Vorlane::Utf8ToUtf16(path) +
+                                        u"' is too large: more than 64 MiB.");
+  const int row = console_.FindRow(ErrorLine(u"Could not import Aegis export: '"));
   ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(Screen());
-  EXPECT_EQ(console_.Row(row + 1).substr(0, 8), u" 64 MiB.");
+  EXPECT_TRUE((console_.FullRow(row) + console_.FullRow(row + 1) + console_.FullRow(row + 2)).starts_with(line))
+      << Vorlane::Utf16ToUtf8(Screen());
   EXPECT_EQ(console_.ColorAt(2, row), ConsoleColor::Red);
 }
 

@@ -3,9 +3,11 @@
 // and hand-made encrypted backups with cheap scrypt costs and any slot
 // layout a test needs.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,13 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::string FixturePath(const char* name) { return std::string(VORLANE_AEGIS_FIXTURES_DIR) + "/" + name; }
+// The path of one of the real Aegis backups kept with the tests. A missing
+// one stops the test with its name rather than with a puzzling parse failure.
+inline std::string FixturePath(const char* name) {
+  std::string path = std::string(VORLANE_AEGIS_FIXTURES_DIR) + "/" + name;
+  if (!std::filesystem::is_regular_file(path)) throw std::runtime_error("missing test fixture " + path);
+  return path;
+}
 
 inline TotpEntry MakeEntry(std::u16string name, std::u16string issuer, std::u16string account, std::string secret,
                            std::int32_t digits = 6, std::int32_t period = 30,

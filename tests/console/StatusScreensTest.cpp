@@ -40,14 +40,13 @@ TEST(StatusScreens, StatusWithoutPauseReturnsAtOnce) {
   }
 }
 
-TEST(StatusScreens, ErrorLineAndWaitForBackWriteBelowTheScreenAndTakeOneKey) {
+TEST(StatusScreens, ErrorAndWaitWriteBelowTheScreenAndTakeOneKey) {
   ScriptedPlatform platform(80, 25);
   auto& console = platform.console;
   console.WriteLine(u"  Some screen");
   console.QueueKeys(u"qz");
 
-  Program::ShowError(u"Display name is required.");
-  Program::WaitForBack();
+  Program::ShowErrorAndWait(u"Display name is required.");
 
   EXPECT_EQ(Rows(console, 0, 6), (std::vector<std::u16string>{u"  Some screen", u"", u"  Error: Display name is required.",
                                                               u"", u"  Press any key to return...", u""}));

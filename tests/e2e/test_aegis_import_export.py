@@ -19,8 +19,7 @@ import vorlane_e2e as e2e  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OPEN_BACKUP = os.path.join(HERE, "..", "aegis", "open_backup.py")
-FIXTURES = os.environ.get("VORLANE_AEGIS_FIXTURES_DIR") or os.path.join(HERE, "..", "..", "..", "shared",
-                                                                          "fixtures", "aegis")
+FIXTURES = os.environ.get("VORLANE_AEGIS_FIXTURES_DIR") or os.path.join(HERE, "..", "fixtures", "aegis")
 PASSWORD = "vault password"
 EXPORT_PASSWORD = "export p\u00e4ss"
 MAIL = vw.Entry("Mail", b"12345678901234567890", 6, 30, vw.SHA1)
@@ -35,6 +34,13 @@ ALGORITHM_NAMES = {vw.SHA1: "SHA1", vw.SHA256: "SHA256", vw.SHA512: "SHA512"}
 
 # Settings rows from the top: Hide, Keyfile, Remember, Automatic Save, Sound, TOTP Screen, Import, Export, Clear.
 IMPORT_ROW, EXPORT_ROW = 6, 7
+
+
+def fixture(name):
+    path = os.path.join(FIXTURES, name)
+    if not os.path.isfile(path):
+        raise AssertionError(f"missing test fixture {path}")
+    return path
 
 
 def decode_base32(text):
@@ -83,7 +89,7 @@ class AegisImportExport(unittest.TestCase):
             s.wait_for("Import TOTP entries from another authenticator app.")
             s.enter()
             s.wait_for("Aegis JSON file:")
-            s.send_line(os.path.join(FIXTURES, "aegis_encrypted.json"))
+            s.send_line(fixture("aegis_encrypted.json"))
             s.wait_for("Aegis vault password:")
             s.send_line("test")
             s.wait_for("TOTP entries ready to import : 3", timeout=60)

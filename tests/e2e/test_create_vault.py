@@ -67,13 +67,40 @@ class CreateVaultEndToEnd(unittest.TestCase):
             with e2e.VorlaneSession(home=s.home) as again:
                 again.wait_for("Select vault (1-1, 0 or ESC for vault menu):")
                 self.assertIn("1. work.vault", again.text())
-                self.assertIn(vault, again.text())
+                self.assertTrue(again.contains(vault), again.dump())
                 again.send_line("1")
                 again.wait_for("Master password:")
                 again.send_line(PASSWORD)
                 again.wait_for("Add Entry", timeout=SLOW)
                 again.send("e")
                 again.expect_exit(0)
+
+    def test_default_location_is_the_data_folder_and_tilde_is_home(self):
+        # HOME only: the data folder is then ~/.local/share/Vorlane.
+        with e2e.VorlaneSession(xdg_data_home=None) as s:
+            data = os.path.join(s.home, ".local", "share", "Vorlane")
+            s.wait_for("Create New Vault")
+            s.send("1")
+            s.wait_for("Vault name [totp.vault]:")
+            s.enter()
+            s.wait_for("  Location [" + data + "/]: ")
+            s.enter()
+            s.wait_for("Remember this vault location on future launches? (Y/N):")
+            self.assertTrue(os.path.isdir(data))
+            self.assertEqual(stat.S_IMODE(os.stat(data).st_mode), 0o700)
+            s.esc()
+
+        with e2e.VorlaneSession() as s:
+            s.wait_for("Create New Vault")
+            s.send("1")
+            s.wait_for("Vault name [totp.vault]:")
+            s.send_line("work")
+            s.wait_for("Location [")
+            s.send_line("~/vaults")
+            s.wait_for("Remember this vault location on future launches? (Y/N):")
+            self.assertTrue(os.path.isdir(os.path.join(s.home, "vaults")))
+            self.assertEqual(os.listdir(s.work), [])
+            s.esc()
 
 
 if __name__ == "__main__":

@@ -11,8 +11,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import vorlane_e2e as e2e  # noqa: E402
 
-# Raw mode, the alternate screen, a coloured title at an absolute position, then an
-# echo of every key read, until "q" ends it with status 3.
+# Raw mode, the alternate screen, a coloured title at an absolute position, lines that
+# the terminal wraps when they are longer than its width, then an echo of every key
+# read, until "q" ends it with status 3.
 STAND_IN = r'''
 import os, sys, termios, tty
 fd = sys.stdin.fileno()
@@ -21,8 +22,8 @@ tty.setraw(fd)
 out = sys.stdout
 out.write("\x1b[?1049h\x1b[2J\x1b[3;5H\x1b[91mTitle in red\x1b[0m")
 out.write("\x1b[4;1H\x1b[37mGray text \x1b[90mdark gray\x1b[0m")
-out.write("\x1b[5;1HHOME=" + os.environ["HOME"] + "\x1b[6;1HXDG=" + os.environ.get("XDG_DATA_HOME", "-"))
-out.write("\x1b[7;1Hcwd=" + os.getcwd() + "\x1b[8;1HReady> ")
+out.write("\x1b[5;1HHOME=" + os.environ["HOME"] + "\r\nXDG=" + os.environ.get("XDG_DATA_HOME", "-"))
+out.write("\r\ncwd=" + os.getcwd() + "\r\n\x1b[32m" + "wrapped " * 12 + "end\x1b[0m\r\nReady> ")
 out.flush()
 try:
     while True:
@@ -40,7 +41,7 @@ sys.exit(3)
 
 
 def stand_in(**options):
-    return e2e.VorlaneSession(binary=sys.executable, args=["-c", STAND_IN], rows=12, columns=80, **options)
+    return e2e.VorlaneSession(binary=sys.executable, args=["-c", STAND_IN], rows=20, columns=80, **options)
 
 
 class HarnessSelfTest(unittest.TestCase):
@@ -54,9 +55,16 @@ class HarnessSelfTest(unittest.TestCase):
             self.assertEqual(s.color_of("dark gray"), "DarkGray")
             self.assertEqual(s.color_of("Ready>"), "Default")
             self.assertTrue(s.home.startswith(tempfile.gettempdir()))
-            self.assertIn("HOME=" + s.home, s.text())
-            self.assertIn("XDG=" + os.path.join(s.home, ".local", "share"), s.text())
-            self.assertIn("cwd=" + os.path.realpath(s.work), s.text())
+            self.assertTrue(s.contains("HOME=" + s.home), s.dump())
+            self.assertTrue(s.contains("XDG=" + os.path.join(s.home, ".local", "share")), s.dump())
+            self.assertTrue(s.contains("cwd=" + os.path.realpath(s.work)), s.dump())
+            # A line longer than the 80 columns is found across the rows it wraps onto.
+            wrapped = "wrapped " * 12 + "end"
+            self.assertNotIn(wrapped, s.text())
+            start = s.row_of("wrapped wrapped")
+            self.assertEqual(s.locate(wrapped), (start, 0))
+            self.assertEqual(s.locate("end"), (start + 1, len(wrapped) - 3 - 80))
+            self.assertEqual(s.color_of(wrapped), "DarkGreen")
             self.assertEqual(s.settings_dir, os.path.join(s.home, ".local", "share", "Vorlane"))
             s.send("a\u00e9")
             s.wait_for("[61c3a9]")

@@ -62,7 +62,7 @@ class MainRoad(unittest.TestCase):
             s.wait_for("SELECT VAULT")
             self.assertIn("  1. work.vault", s.lines()[s.row_of("1. work.vault")])
             self.assertEqual(s.color_of("     " + self.vault_path), "DarkGray")
-            self.assertNotIn("gone.vault", s.text())
+            self.assertFalse(s.contains("gone.vault"), s.dump())
             self.assertIn("Select vault (1-1, 0 or ESC for vault menu):", s.text())
             # The vanished vault left the list at once.
             with open(self.list_file, "rb") as f:
@@ -70,12 +70,12 @@ class MainRoad(unittest.TestCase):
 
             s.send_line(" +1 ")
             s.wait_for("UNLOCK VAULT")
-            self.assertIn("  Vault: " + self.vault_path, s.text())
+            self.assertTrue(s.contains("  Vault: " + self.vault_path), s.dump())
             s.wait_for("Master password:")
             s.send_line("wrong")
             s.wait_for("Incorrect password/keyfile or damaged vault.")
             self.assertEqual(s.color_of("Incorrect password/keyfile"), "Red")
-            self.assertNotIn("keyfile path", s.text().lower())
+            self.assertFalse(s.contains("keyfile path") or s.contains("Keyfile path"), s.dump())
             s.wait_for_gone("Incorrect password/keyfile")  # the second attempt's screen
             s.wait_for("Master password:")
             s.send_line(PASSWORD)

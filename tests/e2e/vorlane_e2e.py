@@ -26,7 +26,7 @@ import shutil
 import struct
 import tempfile
 import time
-from typing import Callable, Dict, List, Optional, Sequence, Union
+from typing import Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 import pexpect
 import pyte
@@ -166,11 +166,27 @@ class VorlaneSession:
     def text(self) -> str:
         return "\n".join(line.rstrip() for line in self.lines())
 
+    def locate(self, needle: str) -> Optional[Tuple[int, int]]:
+        """(row, column) where a text starts on the screen, or None. A text longer than what is left of its row
+        (a path under a deep temporary folder) continues on the next row, so rows are searched one by one first
+        and then read as one run of cells."""
+        lines = self.lines()
+        for row, line in enumerate(lines):
+            column = line.find(needle)
+            if column >= 0:
+                return row, column
+        at = "".join(lines).find(needle)
+        if at < 0:
+            return None
+        return divmod(at, self.screen.columns)
+
+    def contains(self, needle: str) -> bool:
+        """Whether a text is on the screen, read across wrapped rows."""
+        return self.locate(needle) is not None
+
     def row_of(self, needle: str) -> Optional[int]:
-        for i, line in enumerate(self.lines()):
-            if needle in line:
-                return i
-        return None
+        found = self.locate(needle)
+        return found[0] if found else None
 
     def color_at(self, row: int, column: int) -> str:
         """The console colour name of one cell's foreground: "Gray", "White", "DarkGray", "Red", "Green",
@@ -181,11 +197,8 @@ class VorlaneSession:
 
     def color_of(self, needle: str) -> Optional[str]:
         """The colour of the first character of the first occurrence of a text on the screen."""
-        for row, line in enumerate(self.lines()):
-            column = line.find(needle)
-            if column >= 0:
-                return self.color_at(row, column)
-        return None
+        found = self.locate(needle)
+        return self.color_at(*found) if found else None
 
     def cursor(self):
         return self.screen.cursor.y, self.screen.cursor.x
@@ -212,12 +225,12 @@ class VorlaneSession:
     def wait_for(self, needle: Union[str, "re.Pattern[str]"], timeout: float = DEFAULT_TIMEOUT) -> None:
         """Waits until a text (or a compiled regular expression) is on the screen."""
         if isinstance(needle, str):
-            self.wait_until(lambda: needle in self.text(), timeout, repr(needle))
+            self.wait_until(lambda: self.contains(needle), timeout, repr(needle))
         else:
             self.wait_until(lambda: needle.search(self.text()) is not None, timeout, needle.pattern)
 
     def wait_for_gone(self, needle: str, timeout: float = DEFAULT_TIMEOUT) -> None:
-        self.wait_until(lambda: needle not in self.text(), timeout, f"{needle!r} to disappear")
+        self.wait_until(lambda: not self.contains(needle), timeout, f"{needle!r} to disappear")
 
     def settle(self, quiet: float = 0.2, timeout: float = DEFAULT_TIMEOUT) -> None:
         """Waits until the program has written nothing for `quiet` seconds."""

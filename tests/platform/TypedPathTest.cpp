@@ -1,8 +1,11 @@
 #include "platform/TypedPath.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/Errors.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -45,6 +48,37 @@ TEST(TypedPathTest, TrimsUnquotesAndResolvesAgainstWorkingFolder) {
       ASSERT_TRUE(result.has_value());
       EXPECT_EQ(*result, c.expected);
     }
+  }
+}
+
+TEST(TypedPathTest, TildeAloneOrBeforeASlashIsTheHomeFolder) {
+  TempFolder folder;
+  WorkingFolder cwd(folder.Native());
+  const std::u16string base = folder.Path();
+  TestSupport::ScopedEnvironment home("HOME", "/home/tester");
+  const std::pair<const char16_t*, std::u16string> cases[] = {
+      {u"~", u"/home/tester"},
+      {u" \"~/my vaults\" ", u"/home/tester/my vaults"},
+      {u"~/a/../b.vault", u"/home/tester/b.vault"},
+      // Only a leading "~" followed by nothing or a slash: no other user's
+      // home, and a tilde elsewhere is an ordinary character.
+      {u"~other/x", base + u"/~other/x"},
+      {u"~.vault", base + u"/~.vault"},
+      {u"a/~/x", base + u"/a/~/x"},
+  };
+  for (const auto& [typed, expected] : cases) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(typed));
+    EXPECT_EQ(Vorlane::NormalizeTypedPath(typed), expected);
+  }
+}
+
+TEST(TypedPathTest, TildeWithoutHomeIsTheUsersHomeFromTheUserDatabase) {
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::u16string expected = Vorlane::Utf8ToUtf16(user->pw_dir) + u"/k.key";
+  for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    TestSupport::ScopedEnvironment home("HOME", value);
+    EXPECT_EQ(Vorlane::MakeAbsolutePath(u"~/k.key"), expected);
   }
 }
 

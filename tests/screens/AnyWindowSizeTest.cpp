@@ -29,7 +29,7 @@
 #include "screens/EntryEditing.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/SettingsScreen.h"
-#include "screens/TotpLayoutScreen.h"
+#include "screens/TotpLineFieldsScreen.h"
 #include "screens/TotpScreen.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"

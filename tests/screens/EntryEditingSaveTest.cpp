@@ -7,6 +7,7 @@
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "vault/EncryptionEngine.h"
 #include "vault/VaultContents.h"
 #include "vault/VaultFile.h"
@@ -130,7 +131,7 @@ TEST_F(EntryEditingSave, FailedSaveIsReportedAndTheChangeStaysInMemory) {
       UnlockedVault(dir_.Child(u"blocker/work.vault"));
       if (locked) Program::s_vaultPassword.reset();
       const SecretBuffer first = s_entries[0].SecretBytes();
-      Vorlane::ScriptedPlatform local(80, 25);
+      Vorlane::ScriptedPlatform local(TestSupport::WidthForTempPaths(80), 25);
       local.console.QueueKeys(flow == Flow::Modify ? u"1\rAlpha Two\r\r\rMZXW6\r\r\r\r\r" : ChangeKeys(flow));
       local.console.QueueKeys(u"q1");
 

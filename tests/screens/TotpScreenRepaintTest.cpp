@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "screens/TotpScreen.h"
-#include "screens/TotpScreenLayout.h"
-#include "vault/AppState.h"
 #include "TotpScreenTestSupport.h"
+#include "screens/TotpScreen.h"
+#include "screens/TotpScreenDrawing.h"
+#include "vault/AppState.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "screens/TotpLineBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WideScreen.h"
 #include "totp/Totp.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
@@ -325,6 +326,8 @@ class TotpScreenSaveTest : public TotpScreenFixture {
     Program::s_automaticSave = false;
     Program::s_vaultName = u"v.vlt";
     Program::s_vaultPassword = VaultTest::Chars(u"Password-1234");
+    // Failed saves name the vault's path under the temporary folder.
+    console.Resize(TestSupport::WidthForTempPaths(80), 25);
   }
   EncryptionEngine::ScopedCostsForTesting cheap{VaultTest::kCheapCosts};
   TestSupport::TempFolder dir;

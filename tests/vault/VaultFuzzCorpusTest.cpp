@@ -13,9 +13,7 @@
 
 namespace {
 
-// The fixtures folder sits in tests/; the corpus beside the fuzz targets.
-const std::filesystem::path kCorpus =
-    (std::filesystem::path(VORLANE_FIXTURES_DIR) / "../../fuzz/corpus/vault_file_fuzz").lexically_normal();
+const std::filesystem::path kCorpus = std::filesystem::path(VORLANE_SOURCE_DIR) / "fuzz/corpus/vault_file_fuzz";
 
 // Runs one input; any exception that is not one of the program's errors escapes.
 void Replay(std::span<const std::uint8_t> input) { VaultFuzz::RunInput(input); }

@@ -1,4 +1,4 @@
-#include "screens/TotpLayoutScreen.h"
+#include "screens/TotpLineFieldsScreen.h"
 
 #include <array>
 #include <cstdint>

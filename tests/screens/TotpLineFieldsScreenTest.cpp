@@ -6,7 +6,7 @@
 
 #include "kit/ScriptedConsole.h"
 #include "screens/ScreenTestSupport.h"
-#include "screens/TotpLayoutScreen.h"
+#include "screens/TotpLineFieldsScreen.h"
 #include "vault/AppState.h"
 #include "vault/VaultTestSupport.h"
 
@@ -25,13 +25,13 @@ namespace Key = Vorlane::ConsoleKey;
 const std::vector<std::u16string> kLabels = {u"Issuer", u"Account", u"Countdown", u"Progress Bar", u"Note"};
 bool* const kFlags[] = {&s_showIssuer, &s_showAccount, &s_showCountdown, &s_showProgressBar, &s_showNote};
 
-class TotpLayoutScreenTest : public ::testing::Test {
+class TotpLineFieldsScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { ScreenTest::OpenVaultInMemory(); }
   void TearDown() override { VaultTest::ResetAppState(); }
 };
 
-TEST_F(TotpLayoutScreenTest, SummaryNamesTheShownFieldsInOrder) {
+TEST_F(TotpLineFieldsScreenTest, SummaryNamesTheShownFieldsInOrder) {
   struct Case {
     std::vector<bool> flags;
     std::u16string summary;
@@ -48,7 +48,7 @@ TEST_F(TotpLayoutScreenTest, SummaryNamesTheShownFieldsInOrder) {
   }
 }
 
-TEST_F(TotpLayoutScreenTest, FirstDrawShowsSummaryItemsAndFooter) {
+TEST_F(TotpLineFieldsScreenTest, FirstDrawShowsSummaryItemsAndFooter) {
   HookedPlatform platform(80, 30);
   auto& console = platform.console;
   console.QueueKey(Key::Escape);
@@ -74,7 +74,7 @@ TEST_F(TotpLayoutScreenTest, FirstDrawShowsSummaryItemsAndFooter) {
   EXPECT_EQ(console.Row(17), u"  Up/Down Navigate    Enter / Space Toggle    Esc / Left Back");
 }
 
-TEST_F(TotpLayoutScreenTest, UpAndDownWrapAround) {
+TEST_F(TotpLineFieldsScreenTest, UpAndDownWrapAround) {
   struct Case {
     std::vector<int> keys;
     int selected;
@@ -118,7 +118,7 @@ std::set<int> RowsRedrawnBy(const std::vector<int>& keys, int keyUnderTest) {
   return redrawn;
 }
 
-TEST_F(TotpLayoutScreenTest, OnlyTheAffectedRowsAreRedrawn) {
+TEST_F(TotpLineFieldsScreenTest, OnlyTheAffectedRowsAreRedrawn) {
   ScreenTest::SaveCounter saves;
   EXPECT_EQ(RowsRedrawnBy({Key::DownArrow}, 0), (std::set<int>{10, 11}));
   EXPECT_EQ(RowsRedrawnBy({Key::UpArrow}, 0), (std::set<int>{10, 14}));
@@ -126,7 +126,7 @@ TEST_F(TotpLayoutScreenTest, OnlyTheAffectedRowsAreRedrawn) {
   EXPECT_EQ(RowsRedrawnBy({Key::DownArrow, Key::Enter}, 1), (std::set<int>{6, 11}));
 }
 
-TEST_F(TotpLayoutScreenTest, TogglesChangeFlagsAndSaveOnlyWithAutomaticSave) {
+TEST_F(TotpLineFieldsScreenTest, TogglesChangeFlagsAndSaveOnlyWithAutomaticSave) {
   for (const bool automaticSave : {true, false}) {
     ScreenTest::OpenVaultInMemory();
     s_automaticSave = automaticSave;
@@ -156,7 +156,7 @@ TEST_F(TotpLayoutScreenTest, TogglesChangeFlagsAndSaveOnlyWithAutomaticSave) {
   }
 }
 
-TEST_F(TotpLayoutScreenTest, NoteOnUpdatesTheSummaryAtOnce) {
+TEST_F(TotpLineFieldsScreenTest, NoteOnUpdatesTheSummaryAtOnce) {
   ScreenTest::SaveCounter saves;
   HookedPlatform platform(80, 30);
   auto& console = platform.console;
@@ -175,7 +175,7 @@ TEST_F(TotpLayoutScreenTest, NoteOnUpdatesTheSummaryAtOnce) {
   EXPECT_EQ(saves.Count(), 1);
 }
 
-TEST_F(TotpLayoutScreenTest, AFailedSaveIsReportedAndTheScreenStaysUsable) {
+TEST_F(TotpLineFieldsScreenTest, AFailedSaveIsReportedAndTheScreenStaysUsable) {
   ScreenTest::SaveCounter saves(u"No space left on device.");
   HookedPlatform platform(80, 30);
   auto& console = platform.console;

@@ -1,4 +1,4 @@
-#include "screens/TotpScreenLayout.h"
+#include "screens/TotpScreenDrawing.h"
 
 #include <string_view>
 
