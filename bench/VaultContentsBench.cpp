@@ -9,11 +9,10 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "BenchStatistics.h"
+#include "BenchSupport.h"
 #include "platform/AesGcm.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Utf16.h"
@@ -131,37 +130,12 @@ void Derivation() {
       EncryptionEngine::DeriveKey(kPassword, {}, salt, costs.MemoryKiB, costs.Iterations, costs.Parallelism));
 }
 
-// Times `whole` and `derivation` in turns, the first of the two swapping
-// each iteration, and reports the whole one's extra time. `reset`, untimed,
-// undoes what `whole` did, so that no iteration pays for the one before.
+// The whole open or save timed in turns with one derivation.
 template <class Whole, class Reset>
-void Alternate(benchmark::State& state, Whole whole, Reset reset) {
-  using Clock = std::chrono::steady_clock;
-  auto timed = [](auto&& run) {
-    const auto start = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
-  double wholeTotal = 0;
-  double derivationTotal = 0;
-  bool wholeFirst = true;
-  for (auto _ : state) {
-    double wholeSeconds = 0;
-    if (wholeFirst) {
-      wholeSeconds = timed(whole);
-      derivationTotal += timed(Derivation);
-    } else {
-      derivationTotal += timed(Derivation);
-      wholeSeconds = timed(whole);
-    }
-    reset();
-    wholeFirst = !wholeFirst;
-    wholeTotal += wholeSeconds;
-    state.SetIterationTime(wholeSeconds);
-  }
-  const auto iterations = static_cast<double>(state.iterations());
-  state.counters["extra_s"] = (wholeTotal - derivationTotal) / iterations;
-  state.counters["ratio"] = wholeTotal / derivationTotal;
+void VersusDerivation(benchmark::State& state, Whole whole, Reset reset) {
+  const Bench::PairedSeconds total = Bench::Alternate(state, whole, Derivation, reset);
+  state.counters["extra_s"] = (total.Measured - total.Reference) / static_cast<double>(state.iterations());
+  state.counters["ratio"] = total.Measured / total.Reference;
 }
 
 const Vorlane::SecureBytes& LargestVault() {
@@ -175,7 +149,7 @@ const Vorlane::SecureBytes& LargestVault() {
 void BM_Open100kVersusDerivation(benchmark::State& state) {
   LargestVault();
   Program::s_vaultPath = u"/bench/bench.vault";
-  Alternate(
+  VersusDerivation(
       state,
       [] {
         Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(LargestVault().view(), kPassword, {});
@@ -196,7 +170,7 @@ BENCHMARK(BM_Open100kVersusDerivation)
 void BM_Save100kVersusDerivation(benchmark::State& state) {
   Program::s_vaultPath = u"/bench/bench.vault";
   Program::LoadVaultPlaintext(Contents(kLargest).view());
-  Alternate(
+  VersusDerivation(
       state,
       [] {
         const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();

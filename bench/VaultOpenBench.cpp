@@ -8,11 +8,10 @@
 #include <argon2.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "BenchStatistics.h"
+#include "BenchSupport.h"
 #include "platform/SecureBuffer.h"
 #include "totp/TotpEntry.h"
 #include "vault/AppState.h"
@@ -68,33 +67,10 @@ void BM_BareArgon2id(benchmark::State& state) {
 }
 BENCHMARK(BM_BareArgon2id)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Alternates the two in every iteration so that both see the same machine load.
 void BM_OpenVersusBareArgon2id(benchmark::State& state) {
   DefaultVault();
-  using Clock = std::chrono::steady_clock;
-  double open = 0;
-  double bare = 0;
-  auto timed = [](void (*run)()) {
-    const auto start = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
-  bool openFirst = true;
-  for (auto _ : state) {
-    // Which goes first swaps every time, so neither always meets a warm or cold heap.
-    double openSeconds = 0;
-    if (openFirst) {
-      openSeconds = timed(OpenVault);
-      bare += timed(BareArgon2id);
-    } else {
-      bare += timed(BareArgon2id);
-      openSeconds = timed(OpenVault);
-    }
-    openFirst = !openFirst;
-    open += openSeconds;
-    state.SetIterationTime(openSeconds);
-  }
-  state.counters["ratio"] = open / bare;
+  const Bench::PairedSeconds total = Bench::Alternate(state, OpenVault, BareArgon2id, [] {});
+  state.counters["ratio"] = total.Measured / total.Reference;
 }
 BENCHMARK(BM_OpenVersusBareArgon2id)
     ->Unit(benchmark::kMillisecond)

@@ -1,9 +1,5 @@
 #include "access/KeyfileDigest.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
-
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/TypedPath.h"
@@ -11,12 +7,6 @@
 
 namespace Program {
 namespace {
-
-constexpr std::size_t kDigestSize = 32;
-
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 bool NamesSameFile(std::u16string_view absolutePath, const std::u16string& target) {
   return absolutePath == target || Vorlane::SameFile(absolutePath, target);
@@ -35,20 +25,7 @@ VaultFileClash FindVaultFileClash(std::u16string_view absolutePath, std::u16stri
   return VaultFileClash::None;
 }
 
-Vorlane::SecureBytes ComputeKeyfileDigest(std::u16string_view path) {
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-    throw Vorlane::CryptographicError(u"SHA-256 is not available.");
-  Vorlane::StreamRegularFile(path, [&](std::span<const std::uint8_t> chunk) {
-    if (EVP_DigestUpdate(context.get(), chunk.data(), chunk.size()) != 1)
-      throw Vorlane::CryptographicError(u"SHA-256 failed.");
-  });
-  Vorlane::SecureBytes digest(kDigestSize);
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != kDigestSize)
-    throw Vorlane::CryptographicError(u"SHA-256 failed.");
-  return digest;
-}
+Vorlane::SecureBytes ComputeKeyfileDigest(std::u16string_view path) { return Vorlane::Sha256OfRegularFile(path); }
 
 KeyfileDigestResult TakeKeyfileDigest(std::u16string_view typedText, std::u16string_view vaultPath,
                                       bool refuseVaultTempFile) {

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/FileSystem.h"
@@ -91,12 +93,32 @@ struct DigestContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
+// SHA-256 over bytes that arrive in parts.
+class Sha256Stream {
+ public:
+  Sha256Stream() : context_(EVP_MD_CTX_new()) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
+      throw CryptographicError(u"SHA-256 is not available.");
+  }
+  void Update(std::span<const std::uint8_t> part) {
+    if (EVP_DigestUpdate(context_.get(), part.data(), part.size()) != 1) throw CryptographicError(u"SHA-256 failed.");
+  }
+  SecureBytes Finish() {
+    SecureBytes digest(32);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1 || length != 32)
+      throw CryptographicError(u"SHA-256 failed.");
+    return digest;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context_;
+};
+
 SecureBytes Sha256(std::span<const std::uint8_t> bytes) {
-  SecureBytes digest(32);
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != 32)
-    throw CryptographicError(u"SHA-256 failed.");
-  return digest;
+  Sha256Stream stream;
+  stream.Update(bytes);
+  return stream.Finish();
 }
 
 }  // namespace
@@ -129,10 +151,12 @@ FileStamp PosixFile::StampOf(const struct stat& st, std::span<const std::uint8_t
   return stamp;
 }
 
-void StreamRegularFile(std::u16string_view path, const std::function<void(std::span<const std::uint8_t>)>& consume) {
+SecureBytes Sha256OfRegularFile(std::u16string_view path) {
   struct stat st {};
   const Fd fd = PosixFile::OpenRegularForReading(path, st);
-  ReadChunks(fd.get(), path, kNoSizeLimit, consume);
+  Sha256Stream stream;
+  ReadChunks(fd.get(), path, kNoSizeLimit, [&](std::span<const std::uint8_t> part) { stream.Update(part); });
+  return stream.Finish();
 }
 
 SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count) {
@@ -167,16 +191,10 @@ bool PosixFile::IsSameFile(const FileStamp& recorded, std::u16string_view path) 
   // the file system's time resolution; the bytes settle it.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return false;
-  bool digestOk = true;
-  const bool whole = ReadChunks(fd.get(), path, recorded.size, [&](std::span<const std::uint8_t> part) {
-    digestOk = digestOk && EVP_DigestUpdate(context.get(), part.data(), part.size()) == 1;
-  });
-  SecureBytes digest(32);
-  unsigned int length = 0;
-  if (!whole || !digestOk || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32)
+  Sha256Stream stream;
+  if (!ReadChunks(fd.get(), path, recorded.size, [&](std::span<const std::uint8_t> part) { stream.Update(part); }))
     return false;
+  const SecureBytes digest = stream.Finish();
   return digest.size() == recorded.digest.size() &&
          std::memcmp(digest.data(), recorded.digest.data(), digest.size()) == 0;
 }

@@ -4,7 +4,6 @@
 // means a regular file: FIFOs, devices and sockets are refused without
 // blocking. Failures raise IoError with a message fit to show.
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,9 +52,9 @@ inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 // while being read is refused after reading no more than maxBytes + 1.
 SecureBytes ReadRegularFile(std::u16string_view path, std::uint64_t maxBytes = kNoSizeLimit);
 
-// Feeds the whole content of a regular file to `consume`, chunk by chunk,
-// in memory that is wiped afterwards.
-void StreamRegularFile(std::u16string_view path, const std::function<void(std::span<const std::uint8_t>)>& consume);
+// SHA-256 over the whole content of a regular file, read as a stream in
+// memory that is wiped afterwards: 32 bytes, whatever the file's size.
+SecureBytes Sha256OfRegularFile(std::u16string_view path);
 
 // Up to `count` bytes from the start of a regular file.
 SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count);

@@ -50,7 +50,7 @@ TEST(FileLayerTest, FifosAreRefusedWithoutBlocking) {
   } cases[] = {
       {"read", dir.NativePath("fifo"), [&] { Vorlane::ReadRegularFile(dir.Path("fifo")); }},
       {"stamped read", dir.NativePath("fifo"), [&] { Vorlane::ReadStampedRegularFile(dir.Path("fifo"), 100); }},
-      {"stream", dir.NativePath("fifo"), [&] { Vorlane::StreamRegularFile(dir.Path("fifo"), [](auto) {}); }},
+      {"digest", dir.NativePath("fifo"), [&] { Vorlane::Sha256OfRegularFile(dir.Path("fifo")); }},
       {"start", dir.NativePath("fifo"), [&] { Vorlane::ReadRegularFileStart(dir.Path("fifo"), 5); }},
       {"save over .tmp", dir.NativePath("file.tmp"),
        [&] { Vorlane::WriteFileAtomically(dir.Path("file"), Bytes("new")); }},

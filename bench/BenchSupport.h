@@ -1,0 +1,54 @@
+#pragma once
+// What the paired benchmarks share: repeated runs (--benchmark_repetitions=N)
+// report the fastest and slowest repetition beside Google Benchmark's mean,
+// median and deviation, and two sides are timed in turns under one load.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace Bench {
+
+inline void AddMinMax(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+struct PairedSeconds {
+  double Measured = 0;
+  double Reference = 0;
+};
+
+// Times `measured` and `reference` once each per iteration, which goes
+// first swapping every time so that neither always meets a warm or cold
+// heap; the iteration time is the measured side's. `reset`, untimed, undoes
+// what `measured` did, so that no iteration pays for the one before.
+template <class Measured, class Reference, class Reset>
+PairedSeconds Alternate(benchmark::State& state, Measured measured, Reference reference, Reset reset) {
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& run) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  PairedSeconds total;
+  bool measuredFirst = true;
+  for (auto _ : state) {
+    double seconds = 0;
+    if (measuredFirst) {
+      seconds = timed(measured);
+      total.Reference += timed(reference);
+    } else {
+      total.Reference += timed(reference);
+      seconds = timed(measured);
+    }
+    reset();
+    measuredFirst = !measuredFirst;
+    total.Measured += seconds;
+    state.SetIterationTime(seconds);
+  }
+  return total;
+}
+
+}  // namespace Bench
