@@ -84,14 +84,6 @@ std::u16string CurrentDirectory() {
   return Utf8ToUtf16(buffer.c_str());
 }
 
-std::u16string ProgramDirectory() {
-  std::string buffer(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0) return CurrentDirectory();
-  buffer.resize(static_cast<std::size_t>(n));
-  return GetDirectoryName(Utf8ToUtf16(buffer));
-}
-
 std::u16string GetFullPath(std::u16string_view path) {
   std::u16string joined = (!path.empty() && path[0] == u'/') ? std::u16string(path)
                                                              : CombinePath(CurrentDirectory(), path);

@@ -125,7 +125,6 @@ std::vector<std::u16string> ListFiles(std::u16string_view directory);
 
 // Paths, with the rules of the platform's path library.
 std::u16string CurrentDirectory();
-std::u16string ProgramDirectory();  // the folder holding the running program
 std::u16string GetFullPath(std::u16string_view path);  // absolute, "." and ".." folded
 std::u16string CombinePath(std::u16string_view directory, std::u16string_view name);
 std::u16string GetDirectoryName(std::u16string_view path);
