@@ -1,25 +1,88 @@
 #include "platform/ScreenModel.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace Vorlane {
 namespace {
 
-// U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069.
-bool IsBidiControl(char16_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+// A cell is one 32-bit word: its character in one half, its attribute in the
+// other. Rows are written eight whole cells at a time, each half merged in
+// with a mask, so that the compiler writes them with vector instructions.
+static_assert(sizeof(Cell) == 4 && offsetof(Cell, Attribute) == 2 && std::is_trivially_copyable_v<Cell>);
+constexpr unsigned kCharShift = std::endian::native == std::endian::little ? 0 : 16;
+constexpr unsigned kAttributeShift = 16 - kCharShift;
+constexpr std::size_t kCellsPerStep = 8;
+
+// Sets one half of each of the first `count` cells to value(i), keeping the other.
+template <unsigned kShift, typename Value>
+void SetHalves(Cell* cells, std::size_t count, Value value) {
+  constexpr std::uint32_t kKeep = ~(std::uint32_t{0xFFFF} << kShift);
+  if (count < kCellsPerStep) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, static_cast<const void*>(cells + i), sizeof word);
+      word = (word & kKeep) | (std::uint32_t{value(i)} << kShift);
+      std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+    }
+    return;
+  }
+  // The last step ends at the last cell, overlapping the one before.
+  for (std::size_t step = 0; step < count; step += kCellsPerStep) {
+    const std::size_t i = std::min(step, count - kCellsPerStep);
+    std::uint32_t words[kCellsPerStep];
+    std::memcpy(words, static_cast<const void*>(cells + i), sizeof words);
+    for (std::size_t k = 0; k < kCellsPerStep; ++k)
+      words[k] = (words[k] & kKeep) | (std::uint32_t{value(i + k)} << kShift);
+    std::memcpy(static_cast<void*>(cells + i), words, sizeof words);
+  }
+}
+
+// Copies the text's units into the cells' characters as they are and answers
+// whether any of them needs a stand-in. One pass over eight units at a time,
+// the test accumulated lane by lane, so that both compile to vector
+// instructions: every row the screens write goes through here.
+bool CopyPlainCharacters(Cell* cells, std::u16string_view text) {
+  constexpr std::uint32_t kKeep = ~(std::uint32_t{0xFFFF} << kCharShift);
+  const std::size_t size = text.size();
+  if (size < kCellsPerStep) {
+    bool any = false;
+    for (std::size_t i = 0; i < size; ++i) {
+      cells[i].Char = text[i];
+      any |= NeedsVisibleSubstitute(text[i]);
+    }
+    return any;
+  }
+  std::uint16_t lanes[kCellsPerStep] = {};
+  // The last step ends at the text's end, overlapping the one before: its
+  // cells are written twice with the same units.
+  for (std::size_t step = 0; step < size; step += kCellsPerStep) {
+    const std::size_t i = std::min(step, size - kCellsPerStep);
+    std::uint32_t words[kCellsPerStep];
+    std::memcpy(words, static_cast<const void*>(cells + i), sizeof words);
+    for (std::size_t k = 0; k < kCellsPerStep; ++k) {
+      const char16_t c = text[i + k];
+      lanes[k] |= static_cast<std::uint16_t>(NeedsVisibleSubstitute(c));
+      words[k] = (words[k] & kKeep) | (std::uint32_t{c} << kCharShift);
+    }
+    std::memcpy(static_cast<void*>(cells + i), words, sizeof words);
+  }
+  std::uint16_t any = 0;
+  for (const std::uint16_t lane : lanes) any = static_cast<std::uint16_t>(any | lane);
+  return any != 0;
+}
+
+// The text's units into the cells' characters, attributes left alone.
+void CopyCharacters(Cell* cells, std::u16string_view text) {
+  if (CopyPlainCharacters(cells, text))
+    SetHalves<kCharShift>(cells, text.size(), [text](std::size_t i) { return VisibleSubstitute(text[i]); });
 }
 
 }  // namespace
-
-char16_t VisibleSubstitute(char16_t c) {
-  if (c < 0x20) return static_cast<char16_t>(0x2400 + c);
-  if (c == 0x7F) return char16_t(0x2421);
-  if (c >= 0x80 && c <= 0x9F) return char16_t(0xFFFD);
-  if (IsBidiControl(c)) return char16_t(0xFFFD);
-  return c;
-}
 
 ScreenModel::ScreenModel(int width, int windowHeight, int bufferHeight)
     : width_(std::max(1, width)),
@@ -66,7 +129,9 @@ void ScreenModel::Write(std::u16string_view text) {
     const std::size_t run = std::min(text.size(), static_cast<std::size_t>(width_ - cursor_.Left));
     auto& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
     Cell* cell = cells.data() + cursor_.Left;
-    for (std::size_t i = 0; i < run; ++i) cell[i] = Cell{VisibleSubstitute(text[i]), attribute_};
+    const std::uint16_t attribute = attribute_;
+    SetHalves<kAttributeShift>(cell, run, [attribute](std::size_t) { return attribute; });
+    CopyCharacters(cell, text.substr(0, run));
     cursor_.Left += static_cast<int>(run);
     text.remove_prefix(run);
     if (cursor_.Left >= width_) AdvanceRow();
@@ -124,7 +189,7 @@ int ScreenModel::WriteRowCharacters(int row, std::u16string_view text, int limit
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
   auto& cells = RowForWrite(row, n);
-  for (int i = 0; i < n; ++i) cells[static_cast<std::size_t>(i)].Char = VisibleSubstitute(text[static_cast<std::size_t>(i)]);
+  CopyCharacters(cells.data(), text.substr(0, static_cast<std::size_t>(n)));
   return n;
 }
 
@@ -134,9 +199,8 @@ int ScreenModel::WriteRowAttributes(int row, std::span<const std::uint16_t> attr
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
   auto& cells = RowForWrite(row, n);
-  for (int i = 0; i < n; ++i) {
-    cells[static_cast<std::size_t>(i)].Attribute = static_cast<std::uint16_t>(attributes[static_cast<std::size_t>(i)] & 0xFF);
-  }
+  SetHalves<kAttributeShift>(cells.data(), static_cast<std::size_t>(n),
+                             [attributes](std::size_t i) { return static_cast<std::uint16_t>(attributes[i] & 0xFF); });
   return n;
 }
 
