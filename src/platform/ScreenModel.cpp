@@ -1,85 +1,58 @@
 #include "platform/ScreenModel.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstring>
 #include <string>
-#include <type_traits>
 
 namespace Vorlane {
 namespace {
 
-// A cell is one 32-bit word: its character in one half, its attribute in the
-// other. Rows are written eight whole cells at a time, each half merged in
-// with a mask, so that the compiler writes them with vector instructions.
-static_assert(sizeof(Cell) == 4 && offsetof(Cell, Attribute) == 2 && std::is_trivially_copyable_v<Cell>);
-constexpr unsigned kCharShift = std::endian::native == std::endian::little ? 0 : 16;
-constexpr unsigned kAttributeShift = 16 - kCharShift;
-constexpr std::size_t kCellsPerStep = 8;
+// Rows are written eight units at a time: the fixed inner loops below
+// compile to vector instructions, and the screens write whole rows.
+constexpr std::size_t kStep = 8;
 
-// Sets one half of each of the first `count` cells to value(i), keeping the other.
-template <unsigned kShift, typename Value>
-void SetHalves(Cell* cells, std::size_t count, Value value) {
-  constexpr std::uint32_t kKeep = ~(std::uint32_t{0xFFFF} << kShift);
-  if (count < kCellsPerStep) {
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint32_t word;
-      std::memcpy(&word, static_cast<const void*>(cells + i), sizeof word);
-      word = (word & kKeep) | (std::uint32_t{value(i)} << kShift);
-      std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
-    }
-    return;
-  }
-  // The last step ends at the last cell, overlapping the one before.
-  for (std::size_t step = 0; step < count; step += kCellsPerStep) {
-    const std::size_t i = std::min(step, count - kCellsPerStep);
-    std::uint32_t words[kCellsPerStep];
-    std::memcpy(words, static_cast<const void*>(cells + i), sizeof words);
-    for (std::size_t k = 0; k < kCellsPerStep; ++k)
-      words[k] = (words[k] & kKeep) | (std::uint32_t{value(i + k)} << kShift);
-    std::memcpy(static_cast<void*>(cells + i), words, sizeof words);
-  }
+// True for every unit NeedsVisibleSubstitute is true for, and for a few
+// others: it takes the bidirectional controls with everything between them
+// (ellipses and other punctuation among it), in half the instructions.
+constexpr bool MayNeedVisibleSubstitute(char16_t c) {
+  return (c < 0x20u) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
+         (static_cast<std::uint16_t>(c - 0x061Cu) <= 0x2069u - 0x061Cu);
 }
 
-// Copies the text's units into the cells' characters as they are and answers
-// whether any of them needs a stand-in. One pass over eight units at a time,
-// the test accumulated lane by lane, so that both compile to vector
-// instructions: every row the screens write goes through here.
-bool CopyPlainCharacters(Cell* cells, std::u16string_view text) {
-  constexpr std::uint32_t kKeep = ~(std::uint32_t{0xFFFF} << kCharShift);
+// Whether any unit of the text needs a stand-in. The cheap test runs over
+// the whole text lane by lane (its last step overlapping the one before);
+// only a text it flags is tested exactly.
+bool AnyNeedsVisibleSubstitute(std::u16string_view text) {
   const std::size_t size = text.size();
-  if (size < kCellsPerStep) {
-    bool any = false;
-    for (std::size_t i = 0; i < size; ++i) {
-      cells[i].Char = text[i];
-      any |= NeedsVisibleSubstitute(text[i]);
-    }
-    return any;
+  if (size < kStep) return std::any_of(text.begin(), text.end(), NeedsVisibleSubstitute);
+  std::uint16_t lanes[kStep] = {};
+  for (std::size_t step = 0; step < size; step += kStep) {
+    const std::size_t i = std::min(step, size - kStep);
+    for (std::size_t k = 0; k < kStep; ++k) lanes[k] |= static_cast<std::uint16_t>(MayNeedVisibleSubstitute(text[i + k]));
   }
-  std::uint16_t lanes[kCellsPerStep] = {};
-  // The last step ends at the text's end, overlapping the one before: its
-  // cells are written twice with the same units.
-  for (std::size_t step = 0; step < size; step += kCellsPerStep) {
-    const std::size_t i = std::min(step, size - kCellsPerStep);
-    std::uint32_t words[kCellsPerStep];
-    std::memcpy(words, static_cast<const void*>(cells + i), sizeof words);
-    for (std::size_t k = 0; k < kCellsPerStep; ++k) {
-      const char16_t c = text[i + k];
-      lanes[k] |= static_cast<std::uint16_t>(NeedsVisibleSubstitute(c));
-      words[k] = (words[k] & kKeep) | (std::uint32_t{c} << kCharShift);
-    }
-    std::memcpy(static_cast<void*>(cells + i), words, sizeof words);
-  }
-  std::uint16_t any = 0;
-  for (const std::uint16_t lane : lanes) any = static_cast<std::uint16_t>(any | lane);
-  return any != 0;
+  std::uint16_t maybe = 0;
+  for (const std::uint16_t lane : lanes) maybe = static_cast<std::uint16_t>(maybe | lane);
+  return maybe != 0 && std::any_of(text.begin(), text.end(), NeedsVisibleSubstitute);
 }
 
-// The text's units into the cells' characters, attributes left alone.
-void CopyCharacters(Cell* cells, std::u16string_view text) {
-  if (CopyPlainCharacters(cells, text))
-    SetHalves<kCharShift>(cells, text.size(), [text](std::size_t i) { return VisibleSubstitute(text[i]); });
+void CopyCharacters(char16_t* out, std::u16string_view text) {
+  if (AnyNeedsVisibleSubstitute(text)) {
+    std::transform(text.begin(), text.end(), out, VisibleSubstitute);
+  } else {
+    std::copy(text.begin(), text.end(), out);
+  }
+}
+
+// out[i] = value(i) for the first `count` attributes.
+template <typename Value>
+void SetAttributes(std::uint16_t* out, std::size_t count, Value value) {
+  std::size_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    // Through a block of its own, as `value` may read memory `out` could alias.
+    std::uint16_t block[kStep];
+    for (std::size_t k = 0; k < kStep; ++k) block[k] = value(i + k);
+    std::copy(block, block + kStep, out + i);
+  }
+  for (; i < count; ++i) out[i] = value(i);
 }
 
 }  // namespace
@@ -96,10 +69,13 @@ void ScreenModel::CheckRow(int row) const {
   }
 }
 
-std::vector<Cell>& ScreenModel::RowForWrite(int row, int minLength) {
+ScreenModel::Row& ScreenModel::RowForWrite(int row, int minLength) {
   if (static_cast<int>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
-  auto& cells = rows_[static_cast<std::size_t>(row)];
-  if (static_cast<int>(cells.size()) < minLength) cells.resize(static_cast<std::size_t>(minLength));
+  Row& cells = rows_[static_cast<std::size_t>(row)];
+  if (static_cast<int>(cells.chars.size()) < minLength) {
+    cells.chars.resize(static_cast<std::size_t>(minLength), Cell{}.Char);
+    cells.attributes.resize(static_cast<std::size_t>(minLength), Cell{}.Attribute);
+  }
   return cells;
 }
 
@@ -127,11 +103,11 @@ void ScreenModel::FollowCursor() {
 void ScreenModel::Write(std::u16string_view text) {
   while (!text.empty()) {
     const std::size_t run = std::min(text.size(), static_cast<std::size_t>(width_ - cursor_.Left));
-    auto& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
-    Cell* cell = cells.data() + cursor_.Left;
+    Row& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
+    const auto left = static_cast<std::size_t>(cursor_.Left);
     const std::uint16_t attribute = attribute_;
-    SetHalves<kAttributeShift>(cell, run, [attribute](std::size_t) { return attribute; });
-    CopyCharacters(cell, text.substr(0, run));
+    SetAttributes(cells.attributes.data() + left, run, [attribute](std::size_t) { return attribute; });
+    CopyCharacters(cells.chars.data() + left, text.substr(0, run));
     cursor_.Left += static_cast<int>(run);
     text.remove_prefix(run);
     if (cursor_.Left >= width_) AdvanceRow();
@@ -188,8 +164,7 @@ int ScreenModel::WriteRowCharacters(int row, std::u16string_view text, int limit
   int n = std::min(static_cast<int>(text.size()), width_);
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
-  auto& cells = RowForWrite(row, n);
-  CopyCharacters(cells.data(), text.substr(0, static_cast<std::size_t>(n)));
+  CopyCharacters(RowForWrite(row, n).chars.data(), text.substr(0, static_cast<std::size_t>(n)));
   return n;
 }
 
@@ -198,9 +173,8 @@ int ScreenModel::WriteRowAttributes(int row, std::span<const std::uint16_t> attr
   int n = std::min(static_cast<int>(attributes.size()), width_);
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
-  auto& cells = RowForWrite(row, n);
-  SetHalves<kAttributeShift>(cells.data(), static_cast<std::size_t>(n),
-                             [attributes](std::size_t i) { return static_cast<std::uint16_t>(attributes[i] & 0xFF); });
+  SetAttributes(RowForWrite(row, n).attributes.data(), static_cast<std::size_t>(n),
+                [attributes](std::size_t i) { return static_cast<std::uint16_t>(attributes[i] & 0xFF); });
   return n;
 }
 
@@ -216,15 +190,17 @@ void ScreenModel::Resize(int width, int windowHeight) {
 
 Cell ScreenModel::At(int left, int row) const {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || left < 0 || left >= width_) return Cell{};
-  const auto& cells = rows_[static_cast<std::size_t>(row)];
-  return left < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(left)] : Cell{};
+  const Row& cells = rows_[static_cast<std::size_t>(row)];
+  const auto column = static_cast<std::size_t>(left);
+  return column < cells.chars.size() ? Cell{cells.chars[column], cells.attributes[column]} : Cell{};
 }
 
 std::vector<Cell> ScreenModel::RowCells(int row) const {
   std::vector<Cell> out(static_cast<std::size_t>(width_));
   if (row >= 0 && row < static_cast<int>(rows_.size())) {
-    const auto& cells = rows_[static_cast<std::size_t>(row)];
-    std::copy_n(cells.begin(), std::min(cells.size(), out.size()), out.begin());
+    const Row& cells = rows_[static_cast<std::size_t>(row)];
+    for (std::size_t i = 0; i < std::min(cells.chars.size(), out.size()); ++i)
+      out[i] = Cell{cells.chars[i], cells.attributes[i]};
   }
   return out;
 }

@@ -109,7 +109,14 @@ class ScreenModel {
   std::uint64_t RepaintGeneration() const { return repaintGeneration_; }
 
  private:
-  std::vector<Cell>& RowForWrite(int row, int minLength);
+  // A row's characters and attributes, always of one length, each kept
+  // contiguous: a row write copies the one or fills the other whole.
+  struct Row {
+    std::vector<char16_t> chars;
+    std::vector<std::uint16_t> attributes;
+  };
+
+  Row& RowForWrite(int row, int minLength);
   void AdvanceRow();
   void FollowCursor();
   void CheckRow(int row) const;
@@ -123,7 +130,7 @@ class ScreenModel {
   bool cursorVisible_ = true;
   std::uint16_t attribute_ = kDefaultAttribute;
   // Rows are allocated on demand; a short or missing row reads as blanks.
-  std::deque<std::vector<Cell>> rows_;
+  std::deque<Row> rows_;
   std::uint64_t repaintGeneration_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "screens/TotpLineBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/Utf16.h"
@@ -8,7 +9,7 @@
 namespace Program {
 namespace {
 
-constexpr int kBarCells = 30;
+constexpr std::size_t kBarCells = 30;
 constexpr char16_t kFilledCell = u'\u25A0';
 constexpr char16_t kEmptyCell = u'\u00B7';
 
@@ -21,7 +22,13 @@ class RowWriter {
 
   void Put(char16_t c) { *out_++ = c; }
   void Put(std::u16string_view text) { out_ = std::copy(text.begin(), text.end(), out_); }
-  void Fill(std::size_t count, char16_t c) { out_ = std::fill_n(out_, count, c); }
+  // Eight units at a time, which the compiler turns into vector stores.
+  void Fill(std::size_t count, char16_t c) {
+    constexpr std::size_t kStep = 8;
+    for (; count >= kStep; count -= kStep)
+      for (std::size_t k = 0; k < kStep; ++k) *out_++ = c;
+    for (; count > 0; --count) *out_++ = c;
+  }
 
   void RightAligned(std::int64_t value, std::size_t width) {
     char16_t digits[24];
@@ -84,9 +91,14 @@ void WriteProgressBar(RowWriter& out, std::int32_t remainingSeconds, std::int32_
   if (std::isnan(ratio) || ratio < 0.0) ratio = 0.0;
   if (ratio > 1.0) ratio = 1.0;
   const auto filled = static_cast<std::size_t>(RoundHalfToEven(ratio * kBarCells));
+  // Every bar is a window of kBarCells onto a full bar followed by an empty one.
+  static constexpr auto kBars = [] {
+    std::array<char16_t, 2 * kBarCells> bars{};
+    for (std::size_t i = 0; i < bars.size(); ++i) bars[i] = i < kBarCells ? kFilledCell : kEmptyCell;
+    return bars;
+  }();
   out.Put(u'[');
-  out.Fill(filled, kFilledCell);
-  out.Fill(static_cast<std::size_t>(kBarCells) - filled, kEmptyCell);
+  out.Put(std::u16string_view(kBars.data() + (kBarCells - filled), kBarCells));
   out.Put(u']');
 }
 

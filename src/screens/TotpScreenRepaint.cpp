@@ -79,6 +79,9 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
   // more than their codes.
   std::u16string line;
   line.reserve(256);
+  // Each row is cut or filled to the width a rewrite writes, so the rewrite
+  // takes it as it is instead of fitting a copy.
+  const auto cells = static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1));
   // The codes of a run of rows are made together before the run's rows are
   // written: the digest code and its state stay hot in the caches through
   // the run instead of being pushed out by each row's text and console write.
@@ -100,6 +103,7 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
       line.clear();
       AppendTotpDisplayLine(line, static_cast<std::int32_t>(i), entry, codes[i - first],
                             RemainingSeconds(unixSeconds, entry.PeriodSeconds()), fields);
+      line.resize(cells, u' ');
       RewriteLineWithoutMovingViewport(rows[i], line,
                                        IsShown(i, revealChoice) ? Vorlane::ConsoleColor::White
                                                                 : Vorlane::ConsoleColor::DarkGray);
