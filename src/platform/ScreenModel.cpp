@@ -44,11 +44,11 @@ void CopyCharacters(char16_t* out, std::u16string_view text) {
 
 // out[i] = value(i) for the first `count` attributes.
 template <typename Value>
-void SetAttributes(std::uint16_t* out, std::size_t count, Value value) {
+void SetAttributes(std::uint8_t* out, std::size_t count, Value value) {
   std::size_t i = 0;
   for (; i + kStep <= count; i += kStep) {
     // Through a block of its own, as `value` may read memory `out` could alias.
-    std::uint16_t block[kStep];
+    std::uint8_t block[kStep];
     for (std::size_t k = 0; k < kStep; ++k) block[k] = value(i + k);
     std::copy(block, block + kStep, out + i);
   }
@@ -69,13 +69,22 @@ void ScreenModel::CheckRow(int row) const {
   }
 }
 
+void ScreenModel::Row::Grow(std::size_t length) {
+  if (length <= length_) return;
+  std::vector<char16_t> grown(length + (length + 1) / 2);
+  const auto chars = std::copy_n(Chars(), length_, grown.begin());
+  std::fill(chars, grown.begin() + static_cast<std::ptrdiff_t>(length), Cell{}.Char);
+  auto* attributes = reinterpret_cast<std::uint8_t*>(grown.data() + length);
+  std::fill(std::copy_n(Attributes(), length_, attributes), attributes + length,
+            static_cast<std::uint8_t>(Cell{}.Attribute));
+  units_.swap(grown);
+  length_ = length;
+}
+
 ScreenModel::Row& ScreenModel::RowForWrite(int row, int minLength) {
   if (static_cast<int>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
   Row& cells = rows_[static_cast<std::size_t>(row)];
-  if (static_cast<int>(cells.chars.size()) < minLength) {
-    cells.chars.resize(static_cast<std::size_t>(minLength), Cell{}.Char);
-    cells.attributes.resize(static_cast<std::size_t>(minLength), Cell{}.Attribute);
-  }
+  cells.Grow(static_cast<std::size_t>(std::max(minLength, 0)));
   return cells;
 }
 
@@ -105,9 +114,8 @@ void ScreenModel::Write(std::u16string_view text) {
     const std::size_t run = std::min(text.size(), static_cast<std::size_t>(width_ - cursor_.Left));
     Row& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
     const auto left = static_cast<std::size_t>(cursor_.Left);
-    const std::uint16_t attribute = attribute_;
-    SetAttributes(cells.attributes.data() + left, run, [attribute](std::size_t) { return attribute; });
-    CopyCharacters(cells.chars.data() + left, text.substr(0, run));
+    std::fill_n(cells.Attributes() + left, run, static_cast<std::uint8_t>(attribute_));
+    CopyCharacters(cells.Chars() + left, text.substr(0, run));
     cursor_.Left += static_cast<int>(run);
     text.remove_prefix(run);
     if (cursor_.Left >= width_) AdvanceRow();
@@ -164,7 +172,7 @@ int ScreenModel::WriteRowCharacters(int row, std::u16string_view text, int limit
   int n = std::min(static_cast<int>(text.size()), width_);
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
-  CopyCharacters(RowForWrite(row, n).chars.data(), text.substr(0, static_cast<std::size_t>(n)));
+  CopyCharacters(RowForWrite(row, n).Chars(), text.substr(0, static_cast<std::size_t>(n)));
   return n;
 }
 
@@ -173,8 +181,8 @@ int ScreenModel::WriteRowAttributes(int row, std::span<const std::uint16_t> attr
   int n = std::min(static_cast<int>(attributes.size()), width_);
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
-  SetAttributes(RowForWrite(row, n).attributes.data(), static_cast<std::size_t>(n),
-                [attributes](std::size_t i) { return static_cast<std::uint16_t>(attributes[i] & 0xFF); });
+  SetAttributes(RowForWrite(row, n).Attributes(), static_cast<std::size_t>(n),
+                [attributes](std::size_t i) { return static_cast<std::uint8_t>(attributes[i] & 0xFF); });
   return n;
 }
 
@@ -192,15 +200,15 @@ Cell ScreenModel::At(int left, int row) const {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || left < 0 || left >= width_) return Cell{};
   const Row& cells = rows_[static_cast<std::size_t>(row)];
   const auto column = static_cast<std::size_t>(left);
-  return column < cells.chars.size() ? Cell{cells.chars[column], cells.attributes[column]} : Cell{};
+  return column < cells.Length() ? Cell{cells.Chars()[column], cells.Attributes()[column]} : Cell{};
 }
 
 std::vector<Cell> ScreenModel::RowCells(int row) const {
   std::vector<Cell> out(static_cast<std::size_t>(width_));
   if (row >= 0 && row < static_cast<int>(rows_.size())) {
     const Row& cells = rows_[static_cast<std::size_t>(row)];
-    for (std::size_t i = 0; i < std::min(cells.chars.size(), out.size()); ++i)
-      out[i] = Cell{cells.chars[i], cells.attributes[i]};
+    for (std::size_t i = 0; i < std::min(cells.Length(), out.size()); ++i)
+      out[i] = Cell{cells.Chars()[i], cells.Attributes()[i]};
   }
   return out;
 }

@@ -109,11 +109,23 @@ class ScreenModel {
   std::uint64_t RepaintGeneration() const { return repaintGeneration_; }
 
  private:
-  // A row's characters and attributes, always of one length, each kept
-  // contiguous: a row write copies the one or fills the other whole.
-  struct Row {
-    std::vector<char16_t> chars;
-    std::vector<std::uint16_t> attributes;
+  // A row's cells in one allocation: its characters, then their attributes
+  // a byte each (an attribute is two four-bit colours). A row write copies
+  // the characters whole and fills the attributes in one stretch of memory,
+  // which matters for a list of 100000 rows repainted every second.
+  class Row {
+   public:
+    std::size_t Length() const { return length_; }
+    char16_t* Chars() { return units_.data(); }
+    const char16_t* Chars() const { return units_.data(); }
+    std::uint8_t* Attributes() { return reinterpret_cast<std::uint8_t*>(units_.data() + length_); }
+    const std::uint8_t* Attributes() const { return reinterpret_cast<const std::uint8_t*>(units_.data() + length_); }
+    // Longer, the new cells blank; never shorter.
+    void Grow(std::size_t length);
+
+   private:
+    std::vector<char16_t> units_;
+    std::size_t length_ = 0;
   };
 
   Row& RowForWrite(int row, int minLength);
