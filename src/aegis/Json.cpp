@@ -101,25 +101,6 @@ JsonValue::JsonValue(const JsonValue& other) noexcept
   if (owner_) ++document_->references;
 }
 
-JsonValue::JsonValue(JsonValue&& other) noexcept
-    : kind_(other.kind_),
-      owner_(other.owner_),
-      count_(other.count_),
-      rawBegin_(other.rawBegin_),
-      rawSize_(other.rawSize_),
-      items_(other.items_),
-      document_(other.document_) {
-  // A value left behind by a move must not point into a document it no
-  // longer keeps alive.
-  if (owner_) {
-    other.kind_ = JsonKind::Null;
-    other.owner_ = false;
-    other.count_ = other.rawBegin_ = other.rawSize_ = 0;
-    other.items_ = nullptr;
-    other.document_ = nullptr;
-  }
-}
-
 JsonValue& JsonValue::operator=(const JsonValue& other) noexcept {
   JsonValue copy(other);
   Swap(copy);
@@ -141,8 +122,6 @@ void JsonValue::Swap(JsonValue& other) noexcept {
   std::swap(items_, other.items_);
   std::swap(document_, other.document_);
 }
-
-JsonValue::~JsonValue() { Release(); }
 
 void JsonValue::Release() noexcept {
   if (owner_ && --document_->references == 0) delete document_;

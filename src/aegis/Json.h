@@ -94,9 +94,24 @@ class JsonValue {
   // subtree may outlive the root it came from.
   JsonValue(const JsonValue& other) noexcept;
   JsonValue& operator=(const JsonValue& other) noexcept;
-  JsonValue(JsonValue&& other) noexcept;
+  // Moves and the end of a value that holds no count cost no call: a tree
+  // is built by moving its values.
+  JsonValue(JsonValue&& other) noexcept
+      : kind_(other.kind_),
+        owner_(other.owner_),
+        count_(other.count_),
+        rawBegin_(other.rawBegin_),
+        rawSize_(other.rawSize_),
+        items_(other.items_),
+        document_(other.document_) {
+    // A value left behind must not point into a document it no longer
+    // keeps alive.
+    if (owner_) other.Forget();
+  }
   JsonValue& operator=(JsonValue&& other) noexcept;
-  ~JsonValue();
+  ~JsonValue() {
+    if (owner_) Release();
+  }
 
   JsonKind Kind() const noexcept { return kind_; }
   bool IsObject() const noexcept { return kind_ == JsonKind::Object; }
@@ -131,6 +146,13 @@ class JsonValue {
   friend class JsonTreeBuilder;
 
   void Release() noexcept;
+  void Forget() noexcept {
+    kind_ = JsonKind::Null;
+    owner_ = false;
+    count_ = rawBegin_ = rawSize_ = 0;
+    items_ = nullptr;
+    document_ = nullptr;
+  }
   void Swap(JsonValue& other) noexcept;
 
   JsonKind kind_ = JsonKind::Null;
