@@ -53,6 +53,7 @@ TEST(KeyDerivationTest, TheWorkingAreaIsZeroedBeforeItIsGivenBack) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Derives with the address space capped below the working area; exits 0 on
 // the expected refusal.
 [[noreturn]] void DeriveWithoutMemory() {
@@ -66,6 +67,7 @@ TEST(KeyDerivationTest, TheWorkingAreaIsZeroedBeforeItIsGivenBack) {
   }
   std::_Exit(4);
 }
+#endif
 
 // A system that refuses the memory gets the reference library's words, not
 // a cryptographic error: the password may well be right.
