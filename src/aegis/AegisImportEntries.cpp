@@ -3,6 +3,8 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "aegis/JsonFieldReaders.h"
 #include "platform/Errors.h"
@@ -29,50 +31,130 @@ namespace {
 
 enum class ElementVerdict { Ready, Unsupported, Invalid };
 
-// The "secret" property read as GetJsonString reads it, but into wiping
-// memory: a string's UTF-8 is decoded straight into it.
-Vorlane::SecureChars SecretText(const JsonValue& info) {
-  const JsonValue* value = info.Find("secret");
-  if (value != nullptr && value->IsString()) {
-    const Vorlane::JsonText text = value->StringUtf8();
-    return Vorlane::Utf8ToUtf16Secure({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  }
-  const std::u16string other = GetJsonString(info, "secret");
-  return Vorlane::SecureChars(other.data(), other.size());
+// The text of a string property when it is plain ASCII, the form nearly
+// every backup writes: such text reads the same byte for byte and unit for
+// unit, so it needs no conversion. Null for anything else.
+std::optional<std::string_view> AsciiString(const JsonValue* value) {
+  if (value == nullptr || !value->IsString()) return std::nullopt;
+  const std::string_view text = value->StringUtf8();
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  return text;
 }
 
-// The entry an element describes, or why there is none.
-ElementVerdict ReadElement(const JsonValue& element, std::optional<TotpEntry>& entry) {
+bool IsSpace(char c) { return Vorlane::IsWhiteSpace(static_cast<char16_t>(c)); }
+
+// The property read by GetJsonString and trimmed.
+std::u16string TrimmedText(const JsonValue& object, std::string_view name) {
+  if (std::optional<std::string_view> ascii = AsciiString(object.Find(name))) {
+    std::string_view text = *ascii;
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return std::u16string(text.begin(), text.end());
+  }
+  return Vorlane::Trim(GetJsonString(object, name));
+}
+
+bool IsTotp(const JsonValue& element) {
+  if (const std::optional<std::string_view> ascii = AsciiString(element.Find("type"))) {
+    constexpr std::string_view kTotp = "totp";
+    if (ascii->size() != kTotp.size()) return false;
+    for (std::size_t i = 0; i < kTotp.size(); ++i)
+      if (((*ascii)[i] | 0x20) != kTotp[i]) return false;
+    return true;
+  }
+  return Vorlane::EqualsIgnoreCase(GetJsonString(element, "type"), u"totp");
+}
+
+int Base32Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';  // upper-cased first
+  if (c >= '2' && c <= '7') return c - '2' + 26;
+  return -1;
+}
+
+// An ASCII secret decoded straight from the document's bytes, exactly as
+// the general path below reads it: spaces and hyphens dropped, white space
+// trimmed from both ends, letters upper-cased, trailing "=" removed, and
+// any other character making the secret invalid (empty).
+Vorlane::SecureBytes DecodeAsciiSecret(std::string_view text) {
+  const auto skipped = [](char c) { return c == ' ' || c == '-'; };
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && (skipped(text[first]) || IsSpace(text[first]))) ++first;
+  while (end > first && (skipped(text[end - 1]) || IsSpace(text[end - 1]))) --end;
+  while (end > first && (skipped(text[end - 1]) || text[end - 1] == '=')) --end;
+
+  Vorlane::SecureBytes out;
+  out.reserve((end - first) * 5 / 8 + 1);
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (std::size_t i = first; i < end; ++i) {
+    if (skipped(text[i])) continue;
+    const int value = Base32Value(text[i]);
+    if (value < 0) {
+      out.Wipe();
+      break;
+    }
+    buffer = ((buffer << 5) | static_cast<std::uint32_t>(value)) & 0xFFFFu;
+    bits += 5;
+    if (bits >= 8) {
+      out.push_back(static_cast<std::uint8_t>(buffer >> (bits - 8)));
+      bits -= 8;
+    }
+  }
+  buffer = 0;
+  return out;
+}
+
+// The decoded secret, empty when it is not valid Base32. The "secret"
+// property is read as GetJsonString reads it, but into wiping memory: a
+// string's UTF-8 is decoded straight into it.
+Vorlane::SecureBytes DecodedSecret(const JsonValue& info) {
+  const JsonValue* value = info.Find("secret");
+  if (const std::optional<std::string_view> ascii = AsciiString(value)) return DecodeAsciiSecret(*ascii);
+  Vorlane::SecureChars rawSecret;
+  if (value != nullptr && value->IsString()) {
+    const Vorlane::JsonText text = value->StringUtf8();
+    rawSecret = Vorlane::Utf8ToUtf16Secure({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  } else {
+    const std::u16string other = GetJsonString(info, "secret");
+    rawSecret = Vorlane::SecureChars(other.data(), other.size());
+  }
+  const Vorlane::SecureChars secretText = NormalizedSecret(std::u16string_view(rawSecret.data(), rawSecret.size()));
+  try {
+    return Base32::Decode(std::u16string_view(secretText.data(), secretText.size()));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// Adds the entry an element describes, or tells why there is none.
+ElementVerdict ReadElement(const JsonValue& element, std::vector<TotpEntry>& ready) {
   if (!element.IsObject()) return ElementVerdict::Invalid;
-  if (!Vorlane::EqualsIgnoreCase(GetJsonString(element, "type"), u"totp")) return ElementVerdict::Unsupported;
+  if (!IsTotp(element)) return ElementVerdict::Unsupported;
   const JsonValue* info = element.Find("info");
   if (info == nullptr || !info->IsObject()) return ElementVerdict::Invalid;
 
-  std::u16string issuer = Vorlane::Trim(GetJsonString(element, "issuer"));
-  std::u16string account = Vorlane::Trim(GetJsonString(element, "name"));
-  std::u16string name = Vorlane::IsBlank(issuer) ? account : issuer;
-  const Vorlane::SecureChars rawSecret = SecretText(*info);
-  const Vorlane::SecureChars secretText = NormalizedSecret(std::u16string_view(rawSecret.data(), rawSecret.size()));
+  std::u16string issuer = TrimmedText(element, "issuer");
+  std::u16string account = TrimmedText(element, "name");
+  const bool named = !Vorlane::IsBlank(issuer) || !Vorlane::IsBlank(account);
   const std::int32_t digits = GetJsonInt32(*info, "digits", 6);
   const std::int32_t period = GetJsonInt32(*info, "period", 30);
   const std::optional<TotpAlgorithm> algorithm = ParseAegisAlgorithm(GetJsonString(*info, "algo"));
 
-  if (Vorlane::IsBlank(name) || digits < kMinDigits || digits > kMaxDigits || period < kMinPeriodSeconds ||
+  if (!named || digits < kMinDigits || digits > kMaxDigits || period < kMinPeriodSeconds ||
       period > kMaxPeriodSeconds || !algorithm)
     return ElementVerdict::Invalid;
   // Decoded once: a secret is valid when it decodes to 1 to 1024 bytes (a
   // longer one would make the vault refuse to open again). The decoded
   // bytes wipe themselves when they go out of scope here.
-  Vorlane::SecureBytes secret;
-  try {
-    secret = Base32::Decode(std::u16string_view(secretText.data(), secretText.size()));
-  } catch (const std::exception&) {
-    return ElementVerdict::Invalid;
-  }
+  Vorlane::SecureBytes secret = DecodedSecret(*info);
   if (secret.empty() || secret.size() > static_cast<std::size_t>(kMaxSecretLength)) return ElementVerdict::Invalid;
 
-  entry.emplace(std::move(name), std::move(issuer), std::move(account), MakeSecret(std::move(secret)), digits,
-                period, *algorithm, Vorlane::Trim(GetJsonString(element, "note")));
+  std::u16string name = Vorlane::IsBlank(issuer) ? account : issuer;
+  ready.emplace_back(std::move(name), std::move(issuer), std::move(account), MakeSecret(std::move(secret)), digits,
+                     period, *algorithm, TrimmedText(element, "note"));
   return ElementVerdict::Ready;
 }
 
@@ -86,9 +168,8 @@ AegisImportBatch ReadAegisEntries(const JsonValue& database) {
   AegisImportBatch batch;
   batch.ready.reserve(entries->Elements().size());
   for (const JsonValue& element : entries->Elements()) {
-    std::optional<TotpEntry> entry;
-    switch (ReadElement(element, entry)) {
-      case ElementVerdict::Ready: batch.ready.push_back(std::move(*entry)); break;
+    switch (ReadElement(element, batch.ready)) {
+      case ElementVerdict::Ready: break;
       case ElementVerdict::Unsupported: ++batch.unsupported; break;
       case ElementVerdict::Invalid: ++batch.invalid; break;
     }

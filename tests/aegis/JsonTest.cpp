@@ -113,6 +113,50 @@ TEST(JsonTest, ByteOrderMarkIsSkipped) {
   EXPECT_EQ(root.Find("a")->RawText(), "[1]");
 }
 
+TEST(JsonTest, StringsWithAndWithoutEscapesReadTheSame) {
+  struct Case {
+    std::string json;     // one string, written as JSON
+    std::string decoded;  // its text
+  };
+  const Case cases[] = {
+      {R"("")", ""},
+      {R"("plain")", "plain"},
+      {"\"caf\xC3\xA9 \xF0\x9F\x94\x91\"", "caf\xC3\xA9 \xF0\x9F\x94\x91"},
+      {R"("\\")", "\\"},
+      {R"("a\\")", "a\\"},
+      {R"("\"")", "\""},
+      {R"("\\\"x")", "\\\"x"},
+      {R"("\u0041B")", "AB"},
+      {R"("x\n")", "x\n"},
+      {R"("\ud83d\udd11")", "\xF0\x9F\x94\x91"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    // As a root, an element after a comment, and a member's name and value.
+    const JsonValue root = ParseJson(c.json, kStrictJson);
+    EXPECT_EQ(root.StringUtf8(), c.decoded);
+    EXPECT_EQ(root.RawText(), c.json);
+    const JsonValue array = ParseJson("[1,/*\"*/" + c.json + "]", kLenientJson);
+    EXPECT_EQ(array.Elements().at(1).StringUtf8(), c.decoded);
+    EXPECT_EQ(array.Elements().at(1).RawText(), c.json);
+    const JsonValue object = ParseJson("{" + c.json + ":" + c.json + "}", kStrictJson);
+    ASSERT_EQ(object.Members().size(), 1u);
+    EXPECT_EQ(object.Members()[0].name, c.decoded);
+    EXPECT_EQ(object.Members()[0].value.RawText(), c.json);
+  }
+}
+
+TEST(JsonTest, MalformedUtf8IsToldWhereItStands) {
+  try {
+    ParseJson("[\"ok\",\n \"a\xC3\x28\"]", kStrictJson);
+    FAIL() << "expected an encoding error";
+  } catch (const JsonError& error) {
+    EXPECT_EQ(error.Message(), u"Invalid encoding in string. Line 2, byte 4.");
+  }
+  // Comments are skipped unread, whatever bytes they hold.
+  EXPECT_EQ(ParseJson("[1] // \xFF\xFE", kLenientJson).RawText(), "[1]");
+}
+
 TEST(JsonTest, RefusesInvalidDocuments) {
   const std::string cases[] = {
       "",                       // empty
