@@ -164,6 +164,25 @@ std::size_t Utf8Length(std::u16string_view text) {
 
 void AppendUtf8(std::u16string_view text, SecureBytes& out) { EncodeUtf16AsUtf8(text.data(), text.size(), out); }
 
+std::size_t Utf8ToUtf16Into(std::span<const std::uint8_t> utf8, char16_t* out) {
+  // Widened as if ASCII, all bytes ORed on the way: one branch-free pass
+  // for the common case, decoded again only when a byte was not ASCII.
+  const std::uint8_t* const p = utf8.data();
+  const std::size_t n = utf8.size();
+  std::uint8_t seen = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = p[i];
+    seen |= p[i];
+  }
+  if (seen < 0x80) return n;
+  struct Cursor {
+    char16_t* next;
+    void push_back(char16_t c) { *next++ = c; }
+  } cursor{out};
+  DecodeUtf8(p, n, cursor);
+  return static_cast<std::size_t>(cursor.next - out);
+}
+
 SecureChars Utf8ToUtf16Secure(std::span<const std::uint8_t> utf8) {
   SecureChars out;
   out.reserve(utf8.size());

@@ -38,7 +38,7 @@ void AppendFitted(std::u16string& line, std::u16string_view text, std::size_t wi
   line.append(width - text.size(), u' ');
 }
 
-std::u16string_view OrEmpty(const std::u16string& text) {
+std::u16string_view OrEmpty(std::u16string_view text) {
   return Vorlane::IsBlank(text) ? std::u16string_view(u"empty") : std::u16string_view(text);
 }
 
