@@ -1,5 +1,6 @@
 #include "aegis/AegisImportEntries.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -66,40 +67,54 @@ bool IsTotp(const JsonValue& element) {
   return Vorlane::EqualsIgnoreCase(GetJsonString(element, "type"), u"totp");
 }
 
-int Base32Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a';  // upper-cased first
-  if (c >= '2' && c <= '7') return c - '2' + 26;
-  return -1;
-}
+// What each byte of an ASCII secret is: a Base32 digit's value (either
+// case), one of the separators that are dropped, or anything else.
+constexpr std::uint8_t kSeparator = 32;
+constexpr std::uint8_t kNotBase32 = 0xFF;
+constexpr std::array<std::uint8_t, 256> kBase32Bytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kNotBase32);
+  for (int i = 0; i < 26; ++i) {
+    table[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(i);
+    table[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(i);
+  }
+  for (int i = 0; i < 6; ++i) table[static_cast<std::size_t>('2' + i)] = static_cast<std::uint8_t>(26 + i);
+  table[' '] = kSeparator;
+  table['-'] = kSeparator;
+  return table;
+}();
+
+std::uint8_t Base32Byte(char c) { return kBase32Bytes[static_cast<unsigned char>(c)]; }
 
 // An ASCII secret decoded straight from the document's bytes, exactly as
 // the general path below reads it: spaces and hyphens dropped, white space
 // trimmed from both ends, letters upper-cased, trailing "=" removed, and
 // any other character making the secret invalid (empty).
 Vorlane::SecureBytes DecodeAsciiSecret(std::string_view text) {
-  const auto skipped = [](char c) { return c == ' ' || c == '-'; };
   std::size_t first = 0;
   std::size_t end = text.size();
-  while (first < end && (skipped(text[first]) || IsSpace(text[first]))) ++first;
-  while (end > first && (skipped(text[end - 1]) || IsSpace(text[end - 1]))) --end;
-  while (end > first && (skipped(text[end - 1]) || text[end - 1] == '=')) --end;
+  while (first < end && (Base32Byte(text[first]) == kSeparator || IsSpace(text[first]))) ++first;
+  while (end > first && (Base32Byte(text[end - 1]) == kSeparator || IsSpace(text[end - 1]))) --end;
+  while (end > first && (Base32Byte(text[end - 1]) == kSeparator || text[end - 1] == '=')) --end;
 
-  Vorlane::SecureBytes out;
-  out.reserve((end - first) * 5 / 8 + 1);
+  std::size_t digits = 0;
+  for (std::size_t i = first; i < end; ++i) {
+    const std::uint8_t value = Base32Byte(text[i]);
+    if (value == kNotBase32) return {};
+    digits += value != kSeparator;
+  }
+  // Sized once and filled by index: every five bits of each digit in turn.
+  Vorlane::SecureBytes out(digits * 5 / 8);
   std::uint32_t buffer = 0;
   int bits = 0;
+  std::size_t filled = 0;
   for (std::size_t i = first; i < end; ++i) {
-    if (skipped(text[i])) continue;
-    const int value = Base32Value(text[i]);
-    if (value < 0) {
-      out.Wipe();
-      break;
-    }
-    buffer = ((buffer << 5) | static_cast<std::uint32_t>(value)) & 0xFFFFu;
+    const std::uint8_t value = Base32Byte(text[i]);
+    if (value == kSeparator) continue;
+    buffer = ((buffer << 5) | value) & 0xFFFFu;
     bits += 5;
     if (bits >= 8) {
-      out.push_back(static_cast<std::uint8_t>(buffer >> (bits - 8)));
+      out[filled++] = static_cast<std::uint8_t>(buffer >> (bits - 8));
       bits -= 8;
     }
   }

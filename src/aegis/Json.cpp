@@ -20,25 +20,23 @@
 
 namespace Vorlane {
 
-// One parsed document: the private copy of its source and the arena that
-// holds its tree, both zeroed before their memory goes back. The arena's
-// blocks are reserved address space that the tree fills front to back, so
-// only what it uses is ever touched (and zeroed); the first is sized from
-// the source, which a large backup's tree comes close to, and is asked for
-// in huge pages where the kernel offers them, to fault in few pages.
-class JsonDocument {
+// Memory that a document's tree fills front to back: blocks of reserved
+// address space, so only what is used is ever touched. The first block is
+// sized from the source, which a large backup's tree comes close to; a large
+// block is asked for in huge pages where the kernel offers them, to fault in
+// few pages.
+class JsonArena {
  public:
-  explicit JsonDocument(SecureBytes&& source) noexcept : source_(std::move(source)) {}
-  JsonDocument(const JsonDocument&) = delete;
-  JsonDocument& operator=(const JsonDocument&) = delete;
-  ~JsonDocument() {
+  // `wipe`: zero what was used before the memory goes back.
+  JsonArena(std::size_t firstBlock, bool wipe) noexcept : firstBlock_(firstBlock), wipe_(wipe) {}
+  JsonArena(const JsonArena&) = delete;
+  JsonArena& operator=(const JsonArena&) = delete;
+  ~JsonArena() {
     for (const Block& block : blocks_) {
-      Cleanse(block.data, block.used);
+      if (wipe_) Cleanse(block.data, block.used);
       ::munmap(block.data, block.size);
     }
   }
-
-  const SecureBytes& Source() const noexcept { return source_; }
 
   // Room for `count` objects of type T, suitably aligned.
   template <class T>
@@ -57,9 +55,6 @@ class JsonDocument {
     return reinterpret_cast<T*>(block.data);
   }
 
-  // Values outside the document that keep it alive.
-  std::size_t references = 0;
-
  private:
   struct Block {
     unsigned char* data;
@@ -68,23 +63,48 @@ class JsonDocument {
   };
 
   Block& AddBlock(std::size_t bytes) {
+    constexpr std::size_t kSmallest = 64 * 1024;
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    const std::size_t wanted = blocks_.empty() ? source_.size() * 2 : blocks_.back().size * 2;
-    const std::size_t size = (std::max({wanted, bytes, kFirstBlock}) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t wanted = blocks_.empty() ? firstBlock_ : blocks_.back().size * 2;
+    std::size_t size = std::max({wanted, bytes, kSmallest});
+    const bool huge = size >= 4 * kHugePage;
+    if (huge) size = (size + kHugePage - 1) & ~(kHugePage - 1);
     blocks_.reserve(blocks_.size() + 1);
     void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    ::madvise(data, size, MADV_HUGEPAGE);  // a hint: plain pages serve as well
+    if (huge) ::madvise(data, size, MADV_HUGEPAGE);  // a hint: plain pages serve as well
 #endif
     blocks_.push_back(Block{static_cast<unsigned char*>(data), size, 0});
     return blocks_.back();
   }
 
-  static constexpr std::size_t kFirstBlock = 64 * 1024;
-
-  SecureBytes source_;
+  std::size_t firstBlock_;
+  bool wipe_;
   std::vector<Block> blocks_;
+};
+
+// One parsed document: the private copy of its source, the nodes of its
+// tree, and the texts it decodes (strings with escapes). The source and the
+// texts are zeroed before their memory goes back; the nodes hold only kinds,
+// counts and places, in memory of their own that is not.
+class JsonDocument {
+ public:
+  explicit JsonDocument(SecureBytes&& source) noexcept
+      : source_(std::move(source)), nodes_(source_.size() * 2, false), texts_(source_.size(), true) {}
+
+  const SecureBytes& Source() const noexcept { return source_; }
+  // Decoded texts never add up to more than the source holds.
+  JsonArena& Texts() noexcept { return texts_; }
+  JsonArena& Nodes() noexcept { return nodes_; }
+
+  // Values outside the document that keep it alive.
+  std::size_t references = 0;
+
+ private:
+  SecureBytes source_;
+  JsonArena nodes_;
+  JsonArena texts_;
 };
 
 // A backup of 100000 entries holds some 1.7 million values.
@@ -310,7 +330,7 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
     }
     if (!CheckSurrogates(str, length)) return std::nullopt;
     open = OpeningQuote(close + 1);
-    char* copy = document_.Allocate<char>(length);
+    char* copy = document_.Texts().Allocate<char>(length);
     std::memcpy(copy, str, length);
     return JsonText(copy, length);
   }
@@ -362,11 +382,11 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
       // The items move into the arena and are never destroyed there: none
       // of them holds an owner, so there is nothing to release.
       if (frame.kind == JsonKind::Object) {
-        JsonMember* members = document_.Allocate<JsonMember>(count);
+        JsonMember* members = document_.Nodes().Allocate<JsonMember>(count);
         for (std::size_t i = 0; i < count; ++i) new (members + i) JsonMember(std::move(items_[frame.firstItem + i]));
         value.items_ = members;
       } else {
-        JsonValue* elements = document_.Allocate<JsonValue>(count);
+        JsonValue* elements = document_.Nodes().Allocate<JsonValue>(count);
         for (std::size_t i = 0; i < count; ++i)
           new (elements + i) JsonValue(std::move(items_[frame.firstItem + i].value));
         value.items_ = elements;
@@ -422,15 +442,15 @@ std::u16string Located(std::string_view what, std::span<const std::uint8_t> byte
 
 // Whether the bytes are well-formed UTF-8 throughout, as RapidJSON's own
 // check reads it inside strings: no overlong forms, no surrogates, nothing
-// past U+10FFFF. Runs of ASCII go eight bytes at a time.
+// past U+10FFFF. Runs of ASCII go sixteen bytes at a time.
 bool IsValidUtf8(const unsigned char* p, std::size_t n) noexcept {
   std::size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, p + i, sizeof word);
-      if ((word & 0x8080808080808080u) == 0) {
-        i += 8;
+    if (i + 16 <= n) {
+      std::uint64_t words[2];
+      std::memcpy(words, p + i, sizeof words);
+      if (((words[0] | words[1]) & 0x8080808080808080u) == 0) {
+        i += 16;
         continue;
       }
     }

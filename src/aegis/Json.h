@@ -6,10 +6,11 @@
 // source, so it stays usable after the caller wipes the bytes it parsed.
 //
 // The whole tree of one document lives in a few large blocks of memory (an
-// arena) beside that copy, zeroed before they go back: a backup's secrets
-// are strings of it, and a backup of 100000 entries must not cost an
-// allocation per value. A value is 32 bytes; the document is shared by a
-// plain count, not an atomic one, so a tree belongs to one thread.
+// arena) beside that copy: a backup of 100000 entries must not cost an
+// allocation per value. A backup's secrets are strings of the copy, or
+// decoded into wiping memory of the document. A value is 32 bytes; the
+// document is shared by a plain count, not an atomic one, so a tree belongs
+// to one thread.
 #include <cstddef>
 #include <cstdint>
 #include <span>
