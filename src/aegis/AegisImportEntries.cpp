@@ -67,6 +67,17 @@ bool IsTotp(const JsonValue& element) {
   return Vorlane::EqualsIgnoreCase(GetJsonString(element, "type"), u"totp");
 }
 
+// The "algo" property: the names as Aegis writes them are known at once,
+// anything else is read by the lenient rules.
+std::optional<TotpAlgorithm> Algorithm(const JsonValue& info) {
+  if (const std::optional<std::string_view> ascii = AsciiString(info.Find("algo"))) {
+    if (*ascii == "SHA1") return TotpAlgorithm::Sha1;
+    if (*ascii == "SHA256") return TotpAlgorithm::Sha256;
+    if (*ascii == "SHA512") return TotpAlgorithm::Sha512;
+  }
+  return ParseAegisAlgorithm(GetJsonString(info, "algo"));
+}
+
 // What each byte of an ASCII secret is: a Base32 digit's value (either
 // case), one of the separators that are dropped, or anything else.
 constexpr std::uint8_t kSeparator = 32;
@@ -156,7 +167,7 @@ ElementVerdict ReadElement(const JsonValue& element, std::vector<TotpEntry>& rea
   const bool named = !Vorlane::IsBlank(issuer) || !Vorlane::IsBlank(account);
   const std::int32_t digits = GetJsonInt32(*info, "digits", 6);
   const std::int32_t period = GetJsonInt32(*info, "period", 30);
-  const std::optional<TotpAlgorithm> algorithm = ParseAegisAlgorithm(GetJsonString(*info, "algo"));
+  const std::optional<TotpAlgorithm> algorithm = Algorithm(*info);
 
   if (!named || digits < kMinDigits || digits > kMaxDigits || period < kMinPeriodSeconds ||
       period > kMaxPeriodSeconds || !algorithm)
