@@ -148,8 +148,8 @@ TEST(AegisImportEntriesTest, ElementsAreCheckedFieldByField) {
   }
 }
 
-// An import reads a secret as the entry editor does: normalised, then
-// decoded. Plain ASCII secrets take a shorter road to the same bytes.
+// An import cleans and decodes a secret with the functions a typed secret
+// goes through; plain ASCII secrets take a shorter road to the same bytes.
 TEST(AegisImportEntriesTest, SecretTextsDecodeAsTheEditorDecodesThem) {
   const char* secrets[] = {
       "JBSWY3DPEHPK3PXP", "jbswy3dpehpk3pxp", " JBSW Y3DP-EHPK 3PXP ", "\\tJBSWY3DP\\n", "-\\tJBSWY3DP",
