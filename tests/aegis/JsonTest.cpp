@@ -146,6 +146,20 @@ TEST(JsonTest, StringsWithAndWithoutEscapesReadTheSame) {
   }
 }
 
+TEST(JsonTest, TreesLargerThanTheirSourceAreWhole) {
+  // Short values make a tree many times the size of its text.
+  std::string text = "[";
+  for (int i = 0; i < 300000; ++i) text += i % 3 == 0 ? "1," : i % 3 == 1 ? "{\"\\u0061\":[]}," : "\"\\n\",";
+  text += "\"end\"]";
+  const JsonValue root = ParseJson(text, kStrictJson);
+  const auto elements = root.Elements();
+  ASSERT_EQ(elements.size(), 300001u);
+  EXPECT_EQ(elements[299997].RawText(), "1");
+  EXPECT_EQ(elements[299998].Members().at(0).name, "a");
+  EXPECT_EQ(elements[299999].StringUtf8(), "\n");
+  EXPECT_EQ(elements[300000].StringUtf8(), "end");
+}
+
 TEST(JsonTest, MalformedUtf8IsToldWhereItStands) {
   try {
     ParseJson("[\"ok\",\n \"a\xC3\x28\"]", kStrictJson);
