@@ -108,6 +108,23 @@ TEST(JsonTest, TreeOutlivesWipedSource) {
   EXPECT_EQ(db.RawText(), R"({"entries": [{"secret": "ABC", "digits": 6}]})");
 }
 
+TEST(JsonTest, DocumentLastsWhileAnyHolderDoes) {
+  JsonValue root = ParseJson(R"({"a": [1, {"b": "x"}]})", kStrictJson);
+  JsonValue moved = std::move(root);
+  EXPECT_TRUE(root.IsNull());  // NOLINT(bugprone-use-after-move): a moved root holds nothing
+  JsonValue a = *moved.Find("a");
+  JsonValue b = a.Elements().at(1);
+  JsonValue last = b;
+  moved = JsonValue();
+  a = std::move(b);
+  EXPECT_EQ(a.RawText(), R"({"b": "x"})");
+  a = JsonValue();
+  EXPECT_EQ(last.Find("b")->StringUtf8(), "x");
+  const JsonValue& same = last;
+  last = same;  // a value assigned to itself stays whole
+  EXPECT_EQ(last.RawText(), R"({"b": "x"})");
+}
+
 TEST(JsonTest, ByteOrderMarkIsSkipped) {
   const JsonValue root = ParseJson("\xEF\xBB\xBF{\"a\": [1]}", kStrictJson);
   EXPECT_EQ(root.Find("a")->RawText(), "[1]");
