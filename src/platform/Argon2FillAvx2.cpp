@@ -61,27 +61,30 @@ VORLANE_AVX2 void Permute(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 VORLANE_AVX2 __m256i Load(const std::uint64_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 VORLANE_AVX2 void Store(std::uint64_t* p, __m256i x) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), x); }
 
-// Row `row` is words 16*row to 16*row+15, in order v0 to v15.
-VORLANE_AVX2 void PermuteRow(std::uint64_t* w, int row) {
-  std::uint64_t* at = w + 16 * row;
-  __m256i a = Load(at);
-  __m256i b = Load(at + 4);
-  __m256i c = Load(at + 8);
-  __m256i d = Load(at + 12);
-  Permute(a, b, c, d);
-  Store(at, a);
-  Store(at + 4, b);
-  Store(at + 8, c);
-  Store(at + 12, d);
+// Row `row` is words 16*row to 16*row+15, in order v0 to v15. The row
+// starts as previous XOR reference, which is kept in r for the end.
+VORLANE_AVX2 void PermuteRow(const Argon2Block& previous, const Argon2Block& reference, std::uint64_t* r,
+                             std::uint64_t* z, int row) {
+  const std::size_t at = 16 * static_cast<std::size_t>(row);
+  __m256i v[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    v[i] = _mm256_xor_si256(Load(previous.Words + at + 4 * i), Load(reference.Words + at + 4 * i));
+    Store(r + at + 4 * i, v[i]);
+  }
+  Permute(v[0], v[1], v[2], v[3]);
+  for (std::size_t i = 0; i < 4; ++i) Store(z + at + 4 * i, v[i]);
 }
 
 // Columns `column` and `column`+1 (column even): column j holds words
 // 16k+2j and 16k+2j+1 of each row k, so one load of four words of a row
-// gives both columns' two words, and pairs of rows fill the registers.
-VORLANE_AVX2 void PermuteColumnPair(std::uint64_t* w, int column) {
-  std::uint64_t* at = w + 2 * column;
+// gives both columns' two words, and pairs of rows fill the registers. The
+// result, XORed with r (and with what `next` held, when accumulating), goes
+// straight to `next`.
+VORLANE_AVX2 void PermuteColumnPair(const std::uint64_t* z, const std::uint64_t* r, std::uint64_t* next, int column,
+                                    bool accumulate) {
+  const std::size_t offset = 2 * static_cast<std::size_t>(column);
   __m256i rows[8];
-  for (int k = 0; k < 8; ++k) rows[k] = Load(at + 16 * k);
+  for (std::size_t k = 0; k < 8; ++k) rows[k] = Load(z + offset + 16 * k);
   __m256i a0 = _mm256_permute2x128_si256(rows[0], rows[1], 0x20);
   __m256i a1 = _mm256_permute2x128_si256(rows[0], rows[1], 0x31);
   __m256i b0 = _mm256_permute2x128_si256(rows[2], rows[3], 0x20);
@@ -92,14 +95,20 @@ VORLANE_AVX2 void PermuteColumnPair(std::uint64_t* w, int column) {
   __m256i d1 = _mm256_permute2x128_si256(rows[6], rows[7], 0x31);
   Permute(a0, b0, c0, d0);
   Permute(a1, b1, c1, d1);
-  Store(at, _mm256_permute2x128_si256(a0, a1, 0x20));
-  Store(at + 16, _mm256_permute2x128_si256(a0, a1, 0x31));
-  Store(at + 32, _mm256_permute2x128_si256(b0, b1, 0x20));
-  Store(at + 48, _mm256_permute2x128_si256(b0, b1, 0x31));
-  Store(at + 64, _mm256_permute2x128_si256(c0, c1, 0x20));
-  Store(at + 80, _mm256_permute2x128_si256(c0, c1, 0x31));
-  Store(at + 96, _mm256_permute2x128_si256(d0, d1, 0x20));
-  Store(at + 112, _mm256_permute2x128_si256(d0, d1, 0x31));
+  rows[0] = _mm256_permute2x128_si256(a0, a1, 0x20);
+  rows[1] = _mm256_permute2x128_si256(a0, a1, 0x31);
+  rows[2] = _mm256_permute2x128_si256(b0, b1, 0x20);
+  rows[3] = _mm256_permute2x128_si256(b0, b1, 0x31);
+  rows[4] = _mm256_permute2x128_si256(c0, c1, 0x20);
+  rows[5] = _mm256_permute2x128_si256(c0, c1, 0x31);
+  rows[6] = _mm256_permute2x128_si256(d0, d1, 0x20);
+  rows[7] = _mm256_permute2x128_si256(d0, d1, 0x31);
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::size_t at = offset + 16 * k;
+    __m256i out = _mm256_xor_si256(rows[k], Load(r + at));
+    if (accumulate) out = _mm256_xor_si256(out, Load(next + at));
+    Store(next + at, out);
+  }
 }
 
 }  // namespace
@@ -108,18 +117,8 @@ __attribute__((target("avx2"))) void Argon2CompressAvx2(const Argon2Block& previ
                                                         Argon2Block& next, bool accumulate) noexcept {
   Argon2Block r;
   Argon2Block z;
-  for (std::size_t i = 0; i < kArgon2BlockWords; i += 4) {
-    const __m256i x = _mm256_xor_si256(Load(previous.Words + i), Load(reference.Words + i));
-    Store(r.Words + i, x);
-    Store(z.Words + i, x);
-  }
-  for (int row = 0; row < 8; ++row) PermuteRow(z.Words, row);
-  for (int column = 0; column < 8; column += 2) PermuteColumnPair(z.Words, column);
-  for (std::size_t i = 0; i < kArgon2BlockWords; i += 4) {
-    __m256i out = _mm256_xor_si256(Load(z.Words + i), Load(r.Words + i));
-    if (accumulate) out = _mm256_xor_si256(out, Load(next.Words + i));
-    Store(next.Words + i, out);
-  }
+  for (int row = 0; row < 8; ++row) PermuteRow(previous, reference, r.Words, z.Words, row);
+  for (int column = 0; column < 8; column += 2) PermuteColumnPair(z.Words, r.Words, next.Words, column, accumulate);
 }
 
 }  // namespace Vorlane

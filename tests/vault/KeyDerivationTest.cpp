@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -67,6 +69,30 @@ TEST(KeyDerivationTest, TheWorkingAreaIsZeroedBeforeItIsGivenBack) {
   }
   std::_Exit(4);
 }
+
+// The address space in use now, in bytes.
+std::size_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Leaves room for the working area of 64 MiB and the stacks of a thread or
+// two of the sixteen lanes; exits 0 on the expected refusal.
+[[noreturn]] void DeriveWithoutThreads() {
+  const std::size_t room = AddressSpaceInUse() + (std::size_t{64 + 20} << 20);
+  const rlimit limit{room, room};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  const std::vector<std::uint8_t> salt(32, 1);
+  try {
+    EncryptionEngine::DeriveKey(Pw(u"pw"), {}, salt, 65536, 1, 16);
+  } catch (const Vorlane::InvalidOperationError& error) {
+    std::_Exit(error.Message() == u"Key derivation failed: Threading failure" ? 0 : 3);
+  }
+  std::_Exit(4);
+}
 #endif
 
 // A system that refuses the memory gets the reference library's words, not
@@ -76,6 +102,16 @@ TEST(KeyDerivationTest, RefusedMemoryIsAnInvalidOperation) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
   EXPECT_EXIT(DeriveWithoutMemory(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// Threads the system refuses part-way leave the ones already started to
+// go home without touching the memory; none is left waiting.
+TEST(KeyDerivationTest, RefusedThreadsAreAnInvalidOperation) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+  EXPECT_EXIT(DeriveWithoutThreads(), ::testing::ExitedWithCode(0), "");
 #endif
 }
 
