@@ -7,6 +7,7 @@
 // at most 0.6 where the kernel offers transparent huge pages).
 #include <argon2.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -56,6 +57,35 @@ void BareArgon2id() {
   benchmark::DoNotOptimize(key);
 }
 
+void DeriveDefaultKey() {
+  const EncryptionEngine::Argon2Costs costs = EncryptionEngine::kDefaultCosts;
+  const std::uint8_t salt[32] = {1};
+  const Vorlane::SecureBytes key =
+      EncryptionEngine::DeriveKey(kPassword, {}, salt, costs.MemoryKiB, costs.Iterations, costs.Parallelism);
+  benchmark::DoNotOptimize(key.data());
+}
+
+// Processor time of the whole process (every thread), user and system.
+struct CpuSeconds {
+  double User = 0;
+  double System = 0;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+template <class Run>
+auto CountingCpu(CpuSeconds& total, Run run) {
+  return [&total, run] {
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_SELF, &before);
+    run();
+    getrusage(RUSAGE_SELF, &after);
+    total.User += Seconds(after.ru_utime) - Seconds(before.ru_utime);
+    total.System += Seconds(after.ru_stime) - Seconds(before.ru_stime);
+  };
+}
+
 void BM_OpenDefaultVault(benchmark::State& state) {
   DefaultVault();
   for (auto _ : state) OpenVault();
@@ -73,6 +103,28 @@ void BM_OpenVersusBareArgon2id(benchmark::State& state) {
   state.counters["ratio"] = total.Measured / total.Reference;
 }
 BENCHMARK(BM_OpenVersusBareArgon2id)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Apply(Bench::AddMinMax);
+
+// The derivation alone beside the same bare call, with both sides' wall,
+// user and system seconds per call.
+void BM_DeriveVersusBareArgon2id(benchmark::State& state) {
+  CpuSeconds ours;
+  CpuSeconds bare;
+  const Bench::PairedSeconds total =
+      Bench::Alternate(state, CountingCpu(ours, DeriveDefaultKey), CountingCpu(bare, BareArgon2id), [] {});
+  const auto calls = static_cast<double>(state.iterations());
+  state.counters["ratio"] = total.Measured / total.Reference;
+  state.counters["wall"] = total.Measured / calls;
+  state.counters["user"] = ours.User / calls;
+  state.counters["sys"] = ours.System / calls;
+  state.counters["bare_wall"] = total.Reference / calls;
+  state.counters["bare_user"] = bare.User / calls;
+  state.counters["bare_sys"] = bare.System / calls;
+}
+BENCHMARK(BM_DeriveVersusBareArgon2id)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8)

@@ -1,13 +1,13 @@
 #include "aegis/AegisImportEntries.h"
 
-#include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "aegis/AegisEntryFields.h"
 #include "aegis/JsonFieldReaders.h"
 #include "platform/Errors.h"
 #include "platform/Utf16.h"
-#include "totp/Base32.h"
 #include "totp/TotpEntry.h"
 
 namespace Program {
@@ -29,50 +29,32 @@ namespace {
 
 enum class ElementVerdict { Ready, Unsupported, Invalid };
 
-// The "secret" property read as GetJsonString reads it, but into wiping
-// memory: a string's UTF-8 is decoded straight into it.
-Vorlane::SecureChars SecretText(const JsonValue& info) {
-  const JsonValue* value = info.Find("secret");
-  if (value != nullptr && value->IsString()) {
-    const Vorlane::JsonText text = value->StringUtf8();
-    return Vorlane::Utf8ToUtf16Secure({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  }
-  const std::u16string other = GetJsonString(info, "secret");
-  return Vorlane::SecureChars(other.data(), other.size());
-}
-
-// The entry an element describes, or why there is none.
-ElementVerdict ReadElement(const JsonValue& element, std::optional<TotpEntry>& entry) {
+// Adds the entry an element describes, or tells why there is none.
+ElementVerdict ReadElement(const JsonValue& element, std::vector<TotpEntry>& ready) {
   if (!element.IsObject()) return ElementVerdict::Invalid;
-  if (!Vorlane::EqualsIgnoreCase(GetJsonString(element, "type"), u"totp")) return ElementVerdict::Unsupported;
+  if (!IsTotpElement(element)) return ElementVerdict::Unsupported;
   const JsonValue* info = element.Find("info");
   if (info == nullptr || !info->IsObject()) return ElementVerdict::Invalid;
 
-  std::u16string issuer = Vorlane::Trim(GetJsonString(element, "issuer"));
-  std::u16string account = Vorlane::Trim(GetJsonString(element, "name"));
-  std::u16string name = Vorlane::IsBlank(issuer) ? account : issuer;
-  const Vorlane::SecureChars rawSecret = SecretText(*info);
-  const Vorlane::SecureChars secretText = NormalizedSecret(std::u16string_view(rawSecret.data(), rawSecret.size()));
+  std::u16string issuer = TrimmedJsonText(element, "issuer");
+  std::u16string account = TrimmedJsonText(element, "name");
+  const bool named = !Vorlane::IsBlank(issuer) || !Vorlane::IsBlank(account);
   const std::int32_t digits = GetJsonInt32(*info, "digits", 6);
   const std::int32_t period = GetJsonInt32(*info, "period", 30);
-  const std::optional<TotpAlgorithm> algorithm = ParseAegisAlgorithm(GetJsonString(*info, "algo"));
+  const std::optional<TotpAlgorithm> algorithm = AegisAlgorithm(*info);
 
-  if (Vorlane::IsBlank(name) || digits < kMinDigits || digits > kMaxDigits || period < kMinPeriodSeconds ||
+  if (!named || digits < kMinDigits || digits > kMaxDigits || period < kMinPeriodSeconds ||
       period > kMaxPeriodSeconds || !algorithm)
     return ElementVerdict::Invalid;
   // Decoded once: a secret is valid when it decodes to 1 to 1024 bytes (a
   // longer one would make the vault refuse to open again). The decoded
   // bytes wipe themselves when they go out of scope here.
-  Vorlane::SecureBytes secret;
-  try {
-    secret = Base32::Decode(std::u16string_view(secretText.data(), secretText.size()));
-  } catch (const std::exception&) {
-    return ElementVerdict::Invalid;
-  }
+  Vorlane::SecureBytes secret = DecodedAegisSecret(*info);
   if (secret.empty() || secret.size() > static_cast<std::size_t>(kMaxSecretLength)) return ElementVerdict::Invalid;
 
-  entry.emplace(std::move(name), std::move(issuer), std::move(account), MakeSecret(std::move(secret)), digits,
-                period, *algorithm, Vorlane::Trim(GetJsonString(element, "note")));
+  std::u16string name = Vorlane::IsBlank(issuer) ? account : issuer;
+  ready.emplace_back(std::move(name), std::move(issuer), std::move(account), MakeSecret(std::move(secret)), digits,
+                     period, *algorithm, TrimmedJsonText(element, "note"));
   return ElementVerdict::Ready;
 }
 
@@ -86,9 +68,8 @@ AegisImportBatch ReadAegisEntries(const JsonValue& database) {
   AegisImportBatch batch;
   batch.ready.reserve(entries->Elements().size());
   for (const JsonValue& element : entries->Elements()) {
-    std::optional<TotpEntry> entry;
-    switch (ReadElement(element, entry)) {
-      case ElementVerdict::Ready: batch.ready.push_back(std::move(*entry)); break;
+    switch (ReadElement(element, batch.ready)) {
+      case ElementVerdict::Ready: break;
       case ElementVerdict::Unsupported: ++batch.unsupported; break;
       case ElementVerdict::Invalid: ++batch.invalid; break;
     }

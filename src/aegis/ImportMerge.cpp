@@ -41,9 +41,10 @@ SecretIndex IndexSecrets() {
 
 void WriteIdentity(std::u16string_view label, const TotpEntry& entry) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.WriteLine(u"  " + std::u16string(label) + u" : " + entry.Name());
-  if (!Vorlane::IsBlank(entry.Issuer())) console.WriteLine(u"  Issuer   : " + entry.Issuer());
-  if (!Vorlane::IsBlank(entry.AccountName())) console.WriteLine(u"  Account  : " + entry.AccountName());
+  console.WriteLine(u"  " + std::u16string(label) + u" : " + std::u16string(entry.Name()));
+  if (!Vorlane::IsBlank(entry.Issuer())) console.WriteLine(u"  Issuer   : " + std::u16string(entry.Issuer()));
+  if (!Vorlane::IsBlank(entry.AccountName()))
+    console.WriteLine(u"  Account  : " + std::u16string(entry.AccountName()));
   console.WriteLine();
 }
 

@@ -4,62 +4,60 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "aegis/JsonDocument.h"
 #include "platform/Utf16.h"
 
 namespace Vorlane {
 
-// One parsed document: the private copy of its source and the arena that
-// holds its tree, both zeroed before their memory goes back.
-class JsonDocument : public std::enable_shared_from_this<JsonDocument> {
- public:
-  explicit JsonDocument(SecureBytes&& source) noexcept : source_(std::move(source)) {}
-
-  const SecureBytes& Source() const noexcept { return source_; }
-
-  // Room for `count` objects of type T, suitably aligned.
-  template <class T>
-  T* Allocate(std::size_t count) {
-    const std::size_t bytes = count * sizeof(T);
-    std::size_t offset = (used_ + alignof(T) - 1) & ~(alignof(T) - 1);
-    if (blocks_.empty() || offset + bytes > blocks_.back().size()) {
-      // Each block twice the last, so a large document takes few of them.
-      const std::size_t last = blocks_.empty() ? kFirstBlock / 2 : blocks_.back().size();
-      blocks_.emplace_back(std::max(bytes + alignof(std::max_align_t), std::min(last * 2, kLargestBlock)));
-      offset = 0;
-    }
-    used_ = offset + bytes;
-    return reinterpret_cast<T*>(blocks_.back().data() + offset);
-  }
-
- private:
-  static constexpr std::size_t kFirstBlock = 64 * 1024;
-  static constexpr std::size_t kLargestBlock = 32 * 1024 * 1024;
-
-  SecureBytes source_;
-  std::vector<SecureBytes> blocks_;
-  std::size_t used_ = 0;
-};
+// A backup of 100000 entries holds some 1.7 million values.
+static_assert(sizeof(JsonValue) <= 32);
 
 JsonValue::JsonValue(const JsonValue& other) noexcept
     : kind_(other.kind_),
+      owner_(other.document_ != nullptr),
       count_(other.count_),
       rawBegin_(other.rawBegin_),
       rawSize_(other.rawSize_),
       items_(other.items_),
-      document_(other.document_),
-      owner_(other.owner_ || other.document_ == nullptr ? other.owner_ : other.document_->shared_from_this()) {}
+      document_(other.document_) {
+  if (owner_) ++document_->references;
+}
 
 JsonValue& JsonValue::operator=(const JsonValue& other) noexcept {
-  if (this != &other) *this = JsonValue(other);
+  JsonValue copy(other);
+  Swap(copy);
   return *this;
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
+  JsonValue taken(std::move(other));
+  Swap(taken);
+  return *this;
+}
+
+void JsonValue::Swap(JsonValue& other) noexcept {
+  std::swap(kind_, other.kind_);
+  std::swap(owner_, other.owner_);
+  std::swap(count_, other.count_);
+  std::swap(rawBegin_, other.rawBegin_);
+  std::swap(rawSize_, other.rawSize_);
+  std::swap(items_, other.items_);
+  std::swap(document_, other.document_);
+}
+
+void JsonValue::Release() noexcept {
+  if (owner_ && --document_->references == 0) delete document_;
+  owner_ = false;
 }
 
 JsonText JsonValue::StringUtf8() const noexcept {
@@ -178,17 +176,18 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
     return Attach(std::move(value));
   }
   bool String(const char* str, rapidjson::SizeType length, bool) {
-    const std::optional<JsonText> text = Kept(str, length);
-    if (!text) return false;
     const std::size_t end = Position();
-    const std::size_t begin = OpeningQuote(end);
+    std::size_t begin = 0;
+    const std::optional<JsonText> text = Kept(str, length, end - 1, begin);
+    if (!text) return false;
     JsonValue value = Made(JsonKind::String, begin, end - begin);
     value.items_ = text->data();
     value.count_ = length;
     return Attach(std::move(value));
   }
   bool Key(const char* str, rapidjson::SizeType length, bool) {
-    const std::optional<JsonText> text = Kept(str, length);
+    std::size_t begin = 0;
+    const std::optional<JsonText> text = Kept(str, length, Position() - 1, begin);
     if (!text) return false;
     pendingName_ = *text;
     return true;
@@ -199,8 +198,9 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
   bool EndArray(rapidjson::SizeType) { return Close(']'); }
 
   // The root, owning the document that holds the tree.
-  JsonValue TakeRoot(std::shared_ptr<const JsonDocument> document) {
-    root_.owner_ = std::move(document);
+  JsonValue TakeRoot() {
+    root_.owner_ = true;
+    document_.references = 1;
     return std::move(root_);
   }
   const std::optional<std::string>& Failure() const { return failure_; }
@@ -226,17 +226,23 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
 
   bool Scalar(JsonKind kind, std::size_t length) { return Attach(Made(kind, Position() - length, length)); }
 
-  // The decoded text, in the document: where it reads the same as the raw
-  // bytes just before the closing quote (no escapes), those bytes
-  // themselves; otherwise a copy in the arena.
-  std::optional<JsonText> Kept(const char* str, std::size_t length) {
-    if (!CheckSurrogates(str, length)) return std::nullopt;
-    const std::size_t end = Position() - 1;  // the closing quote
-    if (length <= end) {
-      const auto* raw = reinterpret_cast<const char*>(source_) + end - length;
-      if (std::memcmp(raw, str, length) == 0) return JsonText(raw, length);
+  // The decoded text of the string whose closing quote stands at `close`,
+  // kept in the document, and where its opening quote stands. Escapes only
+  // ever shrink the text, so a string that reads as long as its raw bytes
+  // has none, and those bytes are its text: then the byte just before them
+  // is the opening quote, which (unlike a quote inside the text) never
+  // follows a backslash. Any other string is copied into the arena.
+  std::optional<JsonText> Kept(const char* str, std::size_t length, std::size_t close, std::size_t& open) {
+    if (length < close) {
+      const std::size_t quote = close - length - 1;
+      if (source_[quote] == '"' && (quote == 0 || source_[quote - 1] != '\\')) {
+        open = quote;
+        return JsonText(reinterpret_cast<const char*>(source_) + quote + 1, length);
+      }
     }
-    char* copy = document_.Allocate<char>(length);
+    if (!CheckSurrogates(str, length)) return std::nullopt;
+    open = OpeningQuote(close + 1);
+    char* copy = document_.Texts().Allocate<char>(length);
     std::memcpy(copy, str, length);
     return JsonText(copy, length);
   }
@@ -288,11 +294,11 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
       // The items move into the arena and are never destroyed there: none
       // of them holds an owner, so there is nothing to release.
       if (frame.kind == JsonKind::Object) {
-        JsonMember* members = document_.Allocate<JsonMember>(count);
+        JsonMember* members = document_.Nodes().Allocate<JsonMember>(count);
         for (std::size_t i = 0; i < count; ++i) new (members + i) JsonMember(std::move(items_[frame.firstItem + i]));
         value.items_ = members;
       } else {
-        JsonValue* elements = document_.Allocate<JsonValue>(count);
+        JsonValue* elements = document_.Nodes().Allocate<JsonValue>(count);
         for (std::size_t i = 0; i < count; ++i)
           new (elements + i) JsonValue(std::move(items_[frame.firstItem + i].value));
         value.items_ = elements;
@@ -346,12 +352,64 @@ std::u16string Located(std::string_view what, std::span<const std::uint8_t> byte
   return message;
 }
 
+// Whether the bytes are well-formed UTF-8 throughout, as RapidJSON's own
+// check reads it inside strings: no overlong forms, no surrogates, nothing
+// past U+10FFFF. Runs of ASCII go sixteen bytes at a time.
+bool IsValidUtf8(const unsigned char* p, std::size_t n) noexcept {
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 16 <= n) {
+      std::uint64_t words[2];
+      std::memcpy(words, p + i, sizeof words);
+      if (((words[0] | words[1]) & 0x8080808080808080u) == 0) {
+        i += 16;
+        continue;
+      }
+    }
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t tail = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      tail = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      tail = 2;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      tail = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i <= tail || p[i + 1] < low || p[i + 1] > high) return false;
+    for (std::size_t k = 2; k <= tail; ++k)
+      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+    i += tail + 1;
+  }
+  return true;
+}
+
 template <unsigned Flags>
 rapidjson::ParseResult Run(rapidjson::MemoryStream& stream, JsonTreeBuilder& builder) {
   WipingStackAllocator allocator;
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, WipingStackAllocator> reader(&allocator);
-  return reader.Parse<Flags | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag>(stream,
-                                                                                                                builder);
+  return reader.Parse<Flags | rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
+}
+
+// RapidJSON checks the UTF-8 of each string as it reads it, a byte at a
+// time. Text that is well-formed throughout cannot fail that check, so it
+// is read without it; other text gets the reader's own check, and with it
+// the same message at the same place.
+template <unsigned Flags>
+rapidjson::ParseResult RunChecked(rapidjson::MemoryStream& stream, JsonTreeBuilder& builder, bool wellFormed) {
+  if (wellFormed) return Run<Flags>(stream, builder);
+  return Run<Flags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
 }
 
 }  // namespace
@@ -364,7 +422,7 @@ JsonValue ParseJson(SecureBytes&& bytes, JsonReaderOptions options) {
   // Offsets into the source are 32-bit.
   if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
     throw JsonError(u"The document is too large to read.");
-  auto document = std::make_shared<JsonDocument>(std::move(bytes));
+  auto document = std::make_unique<JsonDocument>(std::move(bytes));
   const SecureBytes& source = document->Source();
   const std::span<const std::uint8_t> utf8 = source.view();
   std::size_t origin = 0;
@@ -373,17 +431,18 @@ JsonValue ParseJson(SecureBytes&& bytes, JsonReaderOptions options) {
   const std::size_t length = source.size() - origin;
   rapidjson::MemoryStream stream(text, length);
   JsonTreeBuilder builder(stream, *document, origin);
+  const bool wellFormed = IsValidUtf8(reinterpret_cast<const unsigned char*>(text), length);
 
   rapidjson::ParseResult result;
   using namespace rapidjson;
   if (options.allowComments && options.allowTrailingCommas)
-    result = Run<kParseCommentsFlag | kParseTrailingCommasFlag>(stream, builder);
+    result = RunChecked<kParseCommentsFlag | kParseTrailingCommasFlag>(stream, builder, wellFormed);
   else if (options.allowComments)
-    result = Run<kParseCommentsFlag>(stream, builder);
+    result = RunChecked<kParseCommentsFlag>(stream, builder, wellFormed);
   else if (options.allowTrailingCommas)
-    result = Run<kParseTrailingCommasFlag>(stream, builder);
+    result = RunChecked<kParseTrailingCommasFlag>(stream, builder, wellFormed);
   else
-    result = Run<0>(stream, builder);
+    result = RunChecked<0>(stream, builder, wellFormed);
 
   if (result.IsError()) {
     const std::string what = builder.Failure() ? *builder.Failure() : GetParseError_En(result.Code());
@@ -393,7 +452,9 @@ JsonValue ParseJson(SecureBytes&& bytes, JsonReaderOptions options) {
   // after the root is trailing content, whatever it is.
   if (stream.Tell() != length)
     throw JsonError(Located(GetParseError_En(kParseErrorDocumentRootNotSingular), utf8, origin + stream.Tell()));
-  return builder.TakeRoot(std::move(document));
+  JsonValue root = builder.TakeRoot();
+  (void)document.release();  // the root owns it now
+  return root;
 }
 
 JsonValue ParseJson(std::string_view utf8, JsonReaderOptions options) {

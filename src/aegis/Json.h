@@ -5,12 +5,14 @@
 // numbers, objects and arrays as written, and owns a private copy of the
 // source, so it stays usable after the caller wipes the bytes it parsed.
 //
-// The whole tree of one document lives in a few large blocks of wiping
-// memory (an arena) beside that copy: a backup's secrets are strings of it,
-// and a backup of 100000 entries must not cost an allocation per value.
+// The whole tree of one document lives in a few large blocks of memory (an
+// arena) beside that copy: a backup of 100000 entries must not cost an
+// allocation per value. A backup's secrets are strings of the copy, or
+// decoded into wiping memory of the document. A value is 32 bytes; the
+// document is shared by a plain count, not an atomic one, so a tree belongs
+// to one thread.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -21,7 +23,7 @@
 
 namespace Vorlane {
 
-enum class JsonKind { Null, False, True, Number, String, Array, Object };
+enum class JsonKind : std::uint8_t { Null, False, True, Number, String, Array, Object };
 
 // A JSON syntax error; the message names what is wrong and where.
 class JsonError : public Error {
@@ -93,9 +95,24 @@ class JsonValue {
   // subtree may outlive the root it came from.
   JsonValue(const JsonValue& other) noexcept;
   JsonValue& operator=(const JsonValue& other) noexcept;
-  JsonValue(JsonValue&& other) noexcept = default;
-  JsonValue& operator=(JsonValue&& other) noexcept = default;
-  ~JsonValue() = default;
+  // Moves and the end of a value that holds no count cost no call: a tree
+  // is built by moving its values.
+  JsonValue(JsonValue&& other) noexcept
+      : kind_(other.kind_),
+        owner_(other.owner_),
+        count_(other.count_),
+        rawBegin_(other.rawBegin_),
+        rawSize_(other.rawSize_),
+        items_(other.items_),
+        document_(other.document_) {
+    // A value left behind must not point into a document it no longer
+    // keeps alive.
+    if (owner_) other.Forget();
+  }
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue() {
+    if (owner_) Release();
+  }
 
   JsonKind Kind() const noexcept { return kind_; }
   bool IsObject() const noexcept { return kind_ == JsonKind::Object; }
@@ -129,7 +146,21 @@ class JsonValue {
  private:
   friend class JsonTreeBuilder;
 
+  void Release() noexcept;
+  void Forget() noexcept {
+    kind_ = JsonKind::Null;
+    owner_ = false;
+    count_ = rawBegin_ = rawSize_ = 0;
+    items_ = nullptr;
+    document_ = nullptr;
+  }
+  void Swap(JsonValue& other) noexcept;
+
   JsonKind kind_ = JsonKind::Null;
+  // Set on values held outside their document (the root ParseJson returns
+  // and copies), which each hold one count on it. Values inside a document
+  // hold none.
+  bool owner_ = false;
   // String bytes, array elements or object members.
   std::uint32_t count_ = 0;
   // Where the value stands in the document's private source copy.
@@ -137,10 +168,7 @@ class JsonValue {
   std::uint32_t rawSize_ = 0;
   // The string's bytes or the first element or member, in the document.
   const void* items_ = nullptr;
-  const JsonDocument* document_ = nullptr;
-  // Set on values held outside their document: the root ParseJson returns
-  // and copies. Values inside a document leave it empty.
-  std::shared_ptr<const JsonDocument> owner_;
+  JsonDocument* document_ = nullptr;
 };
 
 struct JsonMember {

@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+
 namespace Vorlane {
 namespace {
 
@@ -9,6 +11,8 @@ namespace {
 // area to it lets every part of it be a huge page; elsewhere it costs a
 // little unused address space and nothing else.
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+std::atomic<KeyArenaObserver> g_observer{nullptr};
 
 std::size_t RoundUp(std::size_t bytes) noexcept {
   return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
@@ -40,7 +44,11 @@ std::uint8_t* MapKeyArena(std::size_t bytes) noexcept {
 }
 
 void UnmapKeyArena(std::uint8_t* arena, std::size_t bytes) noexcept {
-  if (arena != nullptr) munmap(arena, RoundUp(bytes));
+  if (arena == nullptr) return;
+  if (const KeyArenaObserver observer = g_observer.load()) observer(arena, bytes);
+  munmap(arena, RoundUp(bytes));
 }
+
+KeyArenaObserver ExchangeKeyArenaObserver(KeyArenaObserver observer) noexcept { return g_observer.exchange(observer); }
 
 }  // namespace Vorlane

@@ -17,4 +17,9 @@ std::uint8_t* MapKeyArena(std::size_t bytes) noexcept;
 // it first: unmapped pages keep their contents until the kernel reuses them.
 void UnmapKeyArena(std::uint8_t* arena, std::size_t bytes) noexcept;
 
+// Seam for tests: `observer` sees every area just before it is unmapped
+// (nullptr for none). Returns the observer before.
+using KeyArenaObserver = void (*)(const std::uint8_t* arena, std::size_t bytes);
+KeyArenaObserver ExchangeKeyArenaObserver(KeyArenaObserver observer) noexcept;
+
 }  // namespace Vorlane

@@ -8,11 +8,11 @@
 namespace Vorlane {
 
 // How much of the stack below the caller ScrubStackBelow zeroes: several
-// times the deepest frames of libargon2 and of OpenSSL's PBKDF2 and HMAC.
+// times the deepest frames of our Argon2id and of OpenSSL's PBKDF2 and HMAC.
 inline constexpr std::size_t kStackScrubBytes = 64 * 1024;
 
 // Zeroes kStackScrubBytes of the stack below the caller's frame. Call it
-// from the function that called the library, after the library returned.
+// from the function that called the derivation, after it returned.
 void ScrubStackBelow() noexcept;
 
 }  // namespace Vorlane

@@ -14,6 +14,10 @@ namespace Vorlane {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::u16string Utf8ToUtf16(std::span<const std::uint8_t> utf8);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Writes the UTF-16 of `utf8` at `out` and returns the units written. Never
+// more than utf8.size(): every UTF-8 sequence of n bytes (and every
+// malformed byte) becomes at most n units.
+std::size_t Utf8ToUtf16Into(std::span<const std::uint8_t> utf8, char16_t* out);
 
 // Secret-holding forms: the result never passes through a plain string.
 SecureBytes Utf16ToUtf8Secure(std::span<const char16_t> text);

@@ -54,7 +54,9 @@ std::optional<std::u16string> ReadTrimmed(std::u16string_view prompt) {
 }
 
 // The current value as a Modify prompt shows it.
-std::u16string ShownValue(const std::u16string& value) { return Vorlane::IsBlank(value) ? u"empty" : value; }
+std::u16string ShownValue(std::u16string_view value) {
+  return Vorlane::IsBlank(value) ? u"empty" : std::u16string(value);
+}
 
 // The change is already in memory. With automatic save on it is written
 // now; a save that fails is reported instead of the status (which would
@@ -142,7 +144,7 @@ void ModifyEntry() {
   WriteHint(u"  ENTER keeps the current value. ESC cancels.");
   console.WriteLine();
 
-  const std::optional<std::u16string> name = ReadTrimmed(u"  Display name [" + current.Name() + u"]: ");
+  const std::optional<std::u16string> name = ReadTrimmed(u"  Display name [" + std::u16string(current.Name()) + u"]: ");
   if (!name) return;
   const std::optional<std::u16string> issuer =
       ReadTrimmed(u"  Issuer / service [" + ShownValue(current.Issuer()) + u"]: ");
@@ -203,7 +205,7 @@ void DeleteEntry() {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   console.Clear();
   DrawHeader(u"Delete TOTP Entry");
-  console.WriteLine(u"  Delete '" + s_entries[index].Name() + u"'? (Y/N)");
+  console.WriteLine(u"  Delete '" + std::u16string(s_entries[index].Name()) + u"'? (Y/N)");
   const Vorlane::KeyInfo key = console.ReadKey();
   if (key.Key != Vorlane::ConsoleKey::A + ('Y' - 'A')) return;
 

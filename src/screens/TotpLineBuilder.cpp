@@ -70,7 +70,7 @@ std::size_t RightAlignedSize(std::int64_t value, std::size_t width) {
   return std::max(count, width);
 }
 
-std::u16string_view OrEmpty(const std::u16string& text) {
+std::u16string_view OrEmpty(std::u16string_view text) {
   return Vorlane::IsBlank(text) ? std::u16string_view(u"empty") : std::u16string_view(text);
 }
 

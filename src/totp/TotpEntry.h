@@ -9,12 +9,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/SecureBuffer.h"
 #include "totp/TotpAlgorithm.h"
 #include "totp/TotpPreparedKey.h"
 
 using SecretBuffer = std::shared_ptr<Vorlane::SecureBytes>;
+
+// The four texts of a record, one after another in UTF-16: name, issuer,
+// account, notes. The block is shared by the record's copies and, for
+// records read from one vault, by the records read with it, so a large
+// vault holds its texts in a few blocks instead of one string each.
+struct TotpEntryTexts {
+  std::shared_ptr<const char16_t> Start;  // may be null while every length is 0
+  std::uint32_t NameLength = 0;
+  std::uint32_t IssuerLength = 0;
+  std::uint32_t AccountLength = 0;
+  std::uint32_t NotesLength = 0;
+};
 
 class TotpEntry {
  public:
@@ -30,19 +43,28 @@ class TotpEntry {
     std::optional<std::u16string> Notes;
   };
 
-  TotpEntry(std::u16string name, std::u16string issuer, std::u16string accountName, SecretBuffer secretBytes,
-            std::int32_t digits, std::int32_t periodSeconds, TotpAlgorithm algorithm, std::u16string notes);
+  // Copies the texts into a block of the record's own.
+  TotpEntry(std::u16string_view name, std::u16string_view issuer, std::u16string_view accountName,
+            SecretBuffer secretBytes, std::int32_t digits, std::int32_t periodSeconds, TotpAlgorithm algorithm,
+            std::u16string_view notes);
+  // Takes texts already laid out in a shared block.
+  TotpEntry(TotpEntryTexts texts, SecretBuffer secretBytes, std::int32_t digits, std::int32_t periodSeconds,
+            TotpAlgorithm algorithm);
 
   TotpEntry With(const Changes& changes) const;
 
-  const std::u16string& Name() const noexcept { return name_; }
-  const std::u16string& Issuer() const noexcept { return issuer_; }
-  const std::u16string& AccountName() const noexcept { return accountName_; }
+  std::u16string_view Name() const noexcept { return {TextAt(0), texts_.NameLength}; }
+  std::u16string_view Issuer() const noexcept { return {TextAt(texts_.NameLength), texts_.IssuerLength}; }
+  std::u16string_view AccountName() const noexcept {
+    return {TextAt(texts_.NameLength + texts_.IssuerLength), texts_.AccountLength};
+  }
   const SecretBuffer& SecretBytes() const noexcept { return secretBytes_; }
   std::int32_t Digits() const noexcept { return digits_; }
   std::int32_t PeriodSeconds() const noexcept { return periodSeconds_; }
   TotpAlgorithm Algorithm() const noexcept { return algorithm_; }
-  const std::u16string& Notes() const noexcept { return notes_; }
+  std::u16string_view Notes() const noexcept {
+    return {TextAt(texts_.NameLength + texts_.IssuerLength + texts_.AccountLength), texts_.NotesLength};
+  }
 
   // The code at `unixSeconds` from the record's prepared key (prepared now
   // if it has none yet, or if it was wiped).
@@ -51,14 +73,16 @@ class TotpEntry {
   void WipePreparedKey() const noexcept;
 
  private:
-  std::u16string name_;
-  std::u16string issuer_;
-  std::u16string accountName_;
+  // Offsets are in range even in a block that is null: all lengths are 0.
+  const char16_t* TextAt(std::size_t offset) const noexcept {
+    return texts_.Start ? texts_.Start.get() + offset : nullptr;
+  }
+
+  TotpEntryTexts texts_;
   SecretBuffer secretBytes_;
   std::int32_t digits_;
   std::int32_t periodSeconds_;
   TotpAlgorithm algorithm_;
-  std::u16string notes_;
   mutable std::shared_ptr<Totp::PreparedKey> preparedKey_;
 };
 

@@ -21,10 +21,8 @@ std::int32_t BinaryReader::ReadLongerInt() {
   return static_cast<std::int32_t>(value);
 }
 
-std::span<const std::uint8_t> BinaryReader::ReadStringBytes() {
-  const std::int32_t length = Read7BitEncodedInt();
-  if (length < 0) throw FormatError(u"Invalid string length: " + ToU16(length) + u".");
-  return ReadBytes(static_cast<std::size_t>(length));
+void BinaryReader::ThrowBadStringLength(std::int32_t length) {
+  throw FormatError(u"Invalid string length: " + ToU16(length) + u".");
 }
 
 std::u16string BinaryReader::ReadString() { return Utf8ToUtf16(ReadStringBytes()); }

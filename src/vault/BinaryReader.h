@@ -31,6 +31,13 @@ class BinaryReader {
     return ReadLongerInt();
   }
   std::u16string ReadString();
+  // A text's UTF-8 bytes, in place: for readers that convert them into
+  // storage of their own.
+  std::span<const std::uint8_t> ReadStringBytes() {
+    const std::int32_t length = Read7BitEncodedInt();
+    if (length < 0) ThrowBadStringLength(length);
+    return ReadBytes(static_cast<std::size_t>(length));
+  }
   // For texts that are secrets: never held in a plain string.
   SecureChars ReadSecureString();
   // A view of the next count bytes, or an EndOfDataError.
@@ -45,8 +52,8 @@ class BinaryReader {
 
  private:
   [[noreturn]] static void ThrowEndOfData();
+  [[noreturn]] static void ThrowBadStringLength(std::int32_t length);
   std::int32_t ReadLongerInt();
-  std::span<const std::uint8_t> ReadStringBytes();
 
   std::span<const std::uint8_t> data_;
   std::size_t position_ = 0;

@@ -1,9 +1,7 @@
 // The vault key: Argon2id (RFC 9106, version 0x13) over the password's UTF-8
 // bytes, or over the keyfile form that binds the keyfile digest in as well.
-#include <argon2.h>
-
+#include "platform/Argon2id.h"
 #include "platform/Errors.h"
-#include "platform/KeyArena.h"
 #include "platform/StackScrub.h"
 #include "platform/Utf16.h"
 #include "vault/EncryptionEngine.h"
@@ -11,42 +9,23 @@
 namespace EncryptionEngine {
 namespace {
 
-// The library hands its working memory back through FreeArena only after
-// zeroing it: its internal clear-memory flag is on by default and, not being
-// exported from the shared library, cannot be turned off from outside it.
-int AllocateArena(std::uint8_t** memory, std::size_t bytes) {
-  *memory = Vorlane::MapKeyArena(bytes);
-  return *memory != nullptr ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
-}
-
-void FreeArena(std::uint8_t* memory, std::size_t bytes) { Vorlane::UnmapKeyArena(memory, bytes); }
-
 Vorlane::SecureBytes RunArgon2id(std::span<const std::uint8_t> input, std::span<const std::uint8_t> salt,
                                  std::int32_t memoryKiB, std::int32_t iterations, std::int32_t parallelism) {
   Vorlane::SecureBytes key(kKeyLength);
-  argon2_context context{};
-  context.out = key.data();
-  context.outlen = static_cast<std::uint32_t>(key.size());
-  // The library reads the password and salt only (no clearing flags are set).
-  context.pwd = const_cast<std::uint8_t*>(input.data());
-  context.pwdlen = static_cast<std::uint32_t>(input.size());
-  context.salt = const_cast<std::uint8_t*>(salt.data());
-  context.saltlen = static_cast<std::uint32_t>(salt.size());
-  context.t_cost = static_cast<std::uint32_t>(iterations);
-  context.m_cost = static_cast<std::uint32_t>(memoryKiB);
-  context.lanes = static_cast<std::uint32_t>(parallelism);
-  context.threads = static_cast<std::uint32_t>(parallelism);
-  context.version = ARGON2_VERSION_13;
-  context.allocate_cbk = &AllocateArena;
-  context.free_cbk = &FreeArena;
-  context.flags = ARGON2_DEFAULT_FLAGS;
-  const int rc = argon2_ctx(&context, Argon2_id);
+  Vorlane::Argon2idParameters parameters{};
+  parameters.Password = input;
+  parameters.Salt = salt;
+  parameters.MemoryKiB = static_cast<std::uint32_t>(memoryKiB);
+  parameters.Passes = static_cast<std::uint32_t>(iterations);
+  parameters.Lanes = static_cast<std::uint32_t>(parallelism);
+  const Vorlane::Argon2Status status = Vorlane::Argon2id(parameters, key.span());
   Vorlane::ScrubStackBelow();
-  if (rc != ARGON2_OK) {
+  if (status != Vorlane::Argon2Status::Ok) {
     // Not a cryptographic error: a run that cannot get its memory is no
     // sign of a wrong password or a damaged file.
+    const std::string_view reason = Vorlane::Argon2StatusMessage(status);
     throw Vorlane::InvalidOperationError(u"Key derivation failed: " +
-                                         Vorlane::Utf8ToUtf16(argon2_error_message(rc)));
+                                         Vorlane::Utf8ToUtf16(reason));
   }
   return key;
 }

@@ -2,10 +2,12 @@
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/FillBlock.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
 #include "totp/Base32.h"
 #include "vault/BinaryReader.h"
+#include "vault/EntryTextArena.h"
 #include "vault/VaultContents.h"
 
 namespace Program {
@@ -54,14 +56,13 @@ SecretBuffer DecodeBase32Secret(const Vorlane::SecureChars& text) {
 }
 
 // Built in its place at the end of the list: no entry is moved.
-void ReadEntryInto(std::vector<TotpEntry>& entries, Vorlane::BinaryReader& reader, EntryLayout layout) {
-  std::u16string name = reader.ReadString();
-  std::u16string issuer;
-  std::u16string account;
-  std::u16string notes;
+void ReadEntryInto(std::vector<TotpEntry>& entries, EntryTextArena& texts, Vorlane::BinaryReader& reader,
+                   EntryLayout layout) {
+  EntryTextArena::Utf8Texts text;  // name, issuer, account, notes
+  text[0] = reader.ReadStringBytes();
   if (layout != EntryLayout::NameAndBase32) {
-    issuer = reader.ReadString();
-    account = reader.ReadString();
+    text[1] = reader.ReadStringBytes();
+    text[2] = reader.ReadStringBytes();
   }
   SecretBuffer secret;
   Vorlane::SecureChars secretText;
@@ -72,20 +73,21 @@ void ReadEntryInto(std::vector<TotpEntry>& entries, Vorlane::BinaryReader& reade
   const std::int32_t digits = reader.ReadInt32();
   const std::int32_t period = reader.ReadInt32();
   const std::int32_t algorithm = reader.ReadInt32();
-  if (layout != EntryLayout::NameAndBase32) notes = reader.ReadString();
+  if (layout != EntryLayout::NameAndBase32) text[3] = reader.ReadStringBytes();
   if (layout != EntryLayout::FullRawSecret) {
     secret = DecodeBase32Secret(secretText);
     secretText.Wipe();
   }
 
+  TotpEntryTexts entryTexts = texts.Add(text);
+  const std::u16string_view name(entryTexts.Start.get(), entryTexts.NameLength);
   if (Vorlane::IsBlank(name) || secret->empty() || digits < kMinDigits || digits > kMaxDigits ||
       period < kMinPeriodSeconds || period > kMaxPeriodSeconds ||
       static_cast<std::uint32_t>(algorithm) > static_cast<std::uint32_t>(kMaxAlgorithm)) {
     secret->ZeroInPlace();
     Invalid(kInvalidEntry);
   }
-  entries.emplace_back(std::move(name), std::move(issuer), std::move(account), std::move(secret), digits, period,
-                       static_cast<TotpAlgorithm>(algorithm), std::move(notes));
+  entries.emplace_back(std::move(entryTexts), std::move(secret), digits, period, static_cast<TotpAlgorithm>(algorithm));
 }
 
 // Entries read before a failure are dropped; their secrets are zeroed as
@@ -125,11 +127,14 @@ VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16
 
   const EntryLayout layout = LayoutOf(schema);
   PendingEntries pending;
+  EntryTextArena texts(reader.Remaining());
   pending.entries.reserve(
       std::min(static_cast<std::size_t>(count), reader.Remaining() / MinimumEntrySize(layout) + 1));
-  for (std::int32_t i = 0; i < count; ++i) ReadEntryInto(pending.entries, reader, layout);
+  Vorlane::AdviseFill(pending.entries.data(), pending.entries.capacity() * sizeof(TotpEntry));
+  for (std::int32_t i = 0; i < count; ++i) ReadEntryInto(pending.entries, texts, reader, layout);
 
   if (reader.Remaining() != 0) Invalid(u"Unexpected trailing vault data.");
+  texts.Finish();
 
   VaultContents read{std::move(vaultName), hideCodes, expirationSound, automaticSave, fieldBits, {}};
   read.Entries.swap(pending.entries);

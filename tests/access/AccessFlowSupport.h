@@ -83,7 +83,7 @@ struct StateSnapshot {
     using namespace Program;
     StateSnapshot s{s_vaultPath, s_vaultName, {}, std::nullopt, std::nullopt, CurrentVaultSettings(),
                     CurrentLineFields(), s_keyfileEnabled, s_rememberVaultLocation};
-    for (const auto& entry : s_entries) s.entryNames.push_back(entry.Name());
+    for (const auto& entry : s_entries) s.entryNames.emplace_back(entry.Name());
     if (s_vaultPassword) s.password = std::u16string(s_vaultPassword->begin(), s_vaultPassword->end());
     if (s_activeKeyfileHash) s.keyfileHash = std::vector<std::uint8_t>(s_activeKeyfileHash->begin(), s_activeKeyfileHash->end());
     return s;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/ScriptedConsole.h"
+#include "support/Hex.h"
 #include "platform/SecureBuffer.h"
 
 namespace KeyfileTest {
@@ -16,15 +17,7 @@ constexpr const char* kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a39617
 // SHA-256 of the 32 bytes 01 02 .. 20, as sha256sum computes it.
 constexpr const char* kCountingDigest = "ae216c2ef5247a3782c135efa279a3e4cdc61094270f5d2be58c6204b7a612c9";
 
-inline std::string Hex(const Vorlane::SecureBytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using TestSupport::Hex;
 
 // On a 100 x 30 window the box is 88 wide at column 6; its top row is 7,
 // or 6 while an error row is shown (centred for 15 or 17 rows).

@@ -155,7 +155,8 @@ TEST_F(EncryptedExportTest, OpensWithAnIndependentImplementation) {
   std::string expected;
   for (const TotpEntry& e : SampleEntries()) {
     const std::u16string fields[] = {
-        u"totp", Vorlane::IsBlank(e.AccountName()) ? e.Name() : e.AccountName(), e.Issuer(), e.Notes(),
+        u"totp", std::u16string(Vorlane::IsBlank(e.AccountName()) ? e.Name() : e.AccountName()),
+        std::u16string(e.Issuer()), std::u16string(e.Notes()),
         Base32::Encode(e.SecretBytes()->view()), Program::AegisAlgorithmName(e.Algorithm()),
         Vorlane::ToU16(e.Digits()), Vorlane::ToU16(e.PeriodSeconds())};
     for (std::size_t i = 0; i < 8; ++i) expected += (i ? "\t" : "") + Escape(fields[i]);

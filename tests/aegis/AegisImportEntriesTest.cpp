@@ -148,6 +148,35 @@ TEST(AegisImportEntriesTest, ElementsAreCheckedFieldByField) {
   }
 }
 
+// An import cleans and decodes a secret with the functions a typed secret
+// goes through; plain ASCII secrets take a shorter road to the same bytes.
+TEST(AegisImportEntriesTest, SecretTextsDecodeAsTheEditorDecodesThem) {
+  const char* secrets[] = {
+      "JBSWY3DPEHPK3PXP", "jbswy3dpehpk3pxp", " JBSW Y3DP-EHPK 3PXP ", "\\tJBSWY3DP\\n", "-\\tJBSWY3DP",
+      "JBSWY3DP\\t-", "JBSWY3DP\\t-=", "GEZDGNBV==", "GEZDGNBV= =\\t", "GEZDGNBV=\\t=", "GEZD=GNBV",
+      "GEZD\\tGNBV", "GEZD1GNBV", "====", "  - ", "", "MZXW6===", "MZXW6YQ=", "\\u004aBSWY3DP",
+      "JBSW\\u00a0Y3DP", "\\u00a0JBSWY3DP\\u2003", "JBSW\\u00e9Y3DP", "\\u017fJBSWY3DP",
+  };
+  for (const char* secret : secrets) {
+    SCOPED_TRACE(secret);
+    const JsonValue text = Parse(std::string("\"") + secret + "\"");
+    Vorlane::SecureBytes expected;
+    try {
+      const Vorlane::SecureChars normalized = Program::NormalizedSecret(Vorlane::Utf8ToUtf16(text.StringUtf8()));
+      expected = Base32::Decode(std::u16string_view(normalized.data(), normalized.size()));
+    } catch (const Vorlane::Error&) {
+    }
+    const Program::AegisImportBatch batch = Program::ReadAegisEntries(
+        Parse(std::string(R"({"entries": [{"type": "totp", "name": "a", "info": {"secret": ")") + secret + "\"}}]}"));
+    if (expected.empty()) {
+      EXPECT_EQ(batch.invalid, 1);
+      continue;
+    }
+    ASSERT_EQ(batch.ready.size(), 1u);
+    EXPECT_EQ(Base32::Encode(batch.ready[0].SecretBytes()->view()), Base32::Encode(expected.view()));
+  }
+}
+
 TEST(AegisImportEntriesTest, SecretsBeyondTheVaultLimitAreInvalid) {
   // 1024 bytes is 8192 bits, exactly 1639 Base32 characters rounded up.
   auto element = [](std::size_t bytes) {

@@ -93,7 +93,7 @@ TEST_F(ImportMergeTest, DuplicatesAreOverwrittenOrSkippedAsAnswered) {
     EXPECT_EQ(counts.skipped, c.counts.skipped);
     EXPECT_EQ(counts.leftOutForLimit, 0);
     std::vector<std::u16string> names;
-    for (const TotpEntry& e : Program::s_entries) names.push_back(e.Name());
+    for (const TotpEntry& e : Program::s_entries) names.emplace_back(e.Name());
     EXPECT_EQ(names, c.after);
     for (std::size_t i = 0; i < existing.size(); ++i) EXPECT_EQ(existing[i]->IsAllZero(), c.existingZeroed[i]) << i;
     for (std::size_t i = 0; i < importedSecrets.size(); ++i)

@@ -108,9 +108,84 @@ TEST(JsonTest, TreeOutlivesWipedSource) {
   EXPECT_EQ(db.RawText(), R"({"entries": [{"secret": "ABC", "digits": 6}]})");
 }
 
+TEST(JsonTest, DocumentLastsWhileAnyHolderDoes) {
+  JsonValue root = ParseJson(R"({"a": [1, {"b": "x"}]})", kStrictJson);
+  JsonValue moved = std::move(root);
+  EXPECT_TRUE(root.IsNull());  // NOLINT(bugprone-use-after-move): a moved root holds nothing
+  JsonValue a = *moved.Find("a");
+  JsonValue b = a.Elements().at(1);
+  JsonValue last = b;
+  moved = JsonValue();
+  a = std::move(b);
+  EXPECT_EQ(a.RawText(), R"({"b": "x"})");
+  a = JsonValue();
+  EXPECT_EQ(last.Find("b")->StringUtf8(), "x");
+  const JsonValue& same = last;
+  last = same;  // a value assigned to itself stays whole
+  EXPECT_EQ(last.RawText(), R"({"b": "x"})");
+}
+
 TEST(JsonTest, ByteOrderMarkIsSkipped) {
   const JsonValue root = ParseJson("\xEF\xBB\xBF{\"a\": [1]}", kStrictJson);
   EXPECT_EQ(root.Find("a")->RawText(), "[1]");
+}
+
+TEST(JsonTest, StringsWithAndWithoutEscapesReadTheSame) {
+  struct Case {
+    std::string json;     // one string, written as JSON
+    std::string decoded;  // its text
+  };
+  const Case cases[] = {
+      {R"("")", ""},
+      {R"("plain")", "plain"},
+      {"\"caf\xC3\xA9 \xF0\x9F\x94\x91\"", "caf\xC3\xA9 \xF0\x9F\x94\x91"},
+      {R"("\\")", "\\"},
+      {R"("a\\")", "a\\"},
+      {R"("\"")", "\""},
+      {R"("\\\"x")", "\\\"x"},
+      {R"("\u0041B")", "AB"},
+      {R"("x\n")", "x\n"},
+      {R"("\ud83d\udd11")", "\xF0\x9F\x94\x91"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    // As a root, an element after a comment, and a member's name and value.
+    const JsonValue root = ParseJson(c.json, kStrictJson);
+    EXPECT_EQ(root.StringUtf8(), c.decoded);
+    EXPECT_EQ(root.RawText(), c.json);
+    const JsonValue array = ParseJson("[1,/*\"*/" + c.json + "]", kLenientJson);
+    EXPECT_EQ(array.Elements().at(1).StringUtf8(), c.decoded);
+    EXPECT_EQ(array.Elements().at(1).RawText(), c.json);
+    const JsonValue object = ParseJson("{" + c.json + ":" + c.json + "}", kStrictJson);
+    ASSERT_EQ(object.Members().size(), 1u);
+    EXPECT_EQ(object.Members()[0].name, c.decoded);
+    EXPECT_EQ(object.Members()[0].value.RawText(), c.json);
+  }
+}
+
+TEST(JsonTest, TreesLargerThanTheirSourceAreWhole) {
+  // Short values make a tree many times the size of its text.
+  std::string text = "[";
+  for (int i = 0; i < 300000; ++i) text += i % 3 == 0 ? "1," : i % 3 == 1 ? "{\"\\u0061\":[]}," : "\"\\n\",";
+  text += "\"end\"]";
+  const JsonValue root = ParseJson(text, kStrictJson);
+  const auto elements = root.Elements();
+  ASSERT_EQ(elements.size(), 300001u);
+  EXPECT_EQ(elements[299997].RawText(), "1");
+  EXPECT_EQ(elements[299998].Members().at(0).name, "a");
+  EXPECT_EQ(elements[299999].StringUtf8(), "\n");
+  EXPECT_EQ(elements[300000].StringUtf8(), "end");
+}
+
+TEST(JsonTest, MalformedUtf8IsToldWhereItStands) {
+  try {
+    ParseJson("[\"ok\",\n \"a\xC3\x28\"]", kStrictJson);
+    FAIL() << "expected an encoding error";
+  } catch (const JsonError& error) {
+    EXPECT_EQ(error.Message(), u"Invalid encoding in string. Line 2, byte 4.");
+  }
+  // Comments are skipped unread, whatever bytes they hold.
+  EXPECT_EQ(ParseJson("[1] // \xFF\xFE", kLenientJson).RawText(), "[1]");
 }
 
 TEST(JsonTest, RefusesInvalidDocuments) {

@@ -4,11 +4,9 @@ independent implementation (tests/aegis/open_backup.py: hashlib.scrypt and the c
 
 import os
 import re
-import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -50,15 +48,11 @@ def decode_base32(text):
 
 class AegisImportExport(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="vorlane-aegis-e2e-")
-        self.addCleanup(shutil.rmtree, self.root, True)
+        self.root = e2e.temporary_root(self, "vorlane-aegis-e2e-")
         self.home = os.path.join(self.root, "home")
-        settings = os.path.join(self.home, ".local", "share", "Vorlane")
-        os.makedirs(settings)
         self.vault_path = os.path.join(self.root, "work.vault")
         vw.save_vault(self.vault_path, vw.Vault("work.vault", [MAIL]), PASSWORD)
-        with open(os.path.join(settings, "vault-location.cfg"), "wb") as f:
-            f.write((self.vault_path + "\r\n").encode("utf-8"))
+        e2e.remember_vaults(self.home, [self.vault_path])
 
     def shown_code(self, s, name):
         match = re.search(r"\d+\. " + re.escape(name) + r"\s+(\d+)", s.text())

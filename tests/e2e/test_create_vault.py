@@ -17,17 +17,23 @@ PASSWORD = "Correct horse 9 Battery"
 SLOW = 90.0  # one Argon2id run at the program's full costs, on a busy machine
 
 
+def answer_name_and_location(s, name, location):
+    """From the vault menu to the remember question: a name, then a location,
+    each answered as typed (an empty answer takes the default)."""
+    s.wait_for("Create New Vault")
+    s.send("1")
+    s.wait_for("Vault name [totp.vault]:")
+    s.send_line(name)
+    s.wait_for("Location [")
+    s.send_line(location)
+    s.wait_for("Remember this vault location on future launches? (Y/N):")
+
+
 class CreateVaultEndToEnd(unittest.TestCase):
     def test_create_quit_and_open_again(self):
         with e2e.VorlaneSession() as s:
-            s.wait_for("Create New Vault")
-            s.send("1")
-            s.wait_for("Vault name [totp.vault]:")
-            s.send_line("work")
-            s.wait_for("Location [")
             folder = s.path("my vaults")
-            s.send_line(' "' + folder + '" ')
-            s.wait_for("Remember this vault location on future launches? (Y/N):")
+            answer_name_and_location(s, "work", ' "' + folder + '" ')
             s.send("y")
 
             s.wait_for("Master password:")
@@ -91,13 +97,7 @@ class CreateVaultEndToEnd(unittest.TestCase):
             s.esc()
 
         with e2e.VorlaneSession() as s:
-            s.wait_for("Create New Vault")
-            s.send("1")
-            s.wait_for("Vault name [totp.vault]:")
-            s.send_line("work")
-            s.wait_for("Location [")
-            s.send_line("~/vaults")
-            s.wait_for("Remember this vault location on future launches? (Y/N):")
+            answer_name_and_location(s, "work", "~/vaults")
             self.assertTrue(os.path.isdir(os.path.join(s.home, "vaults")))
             self.assertEqual(os.listdir(s.work), [])
             s.esc()

@@ -4,9 +4,7 @@ and the file's header."""
 
 import os
 import re
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -56,8 +54,7 @@ def places_holding(pid, needle):
 
 class KeyLeftInMemory(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="vorlane-e2e-key-")
-        self.addCleanup(shutil.rmtree, self.root, True)
+        self.root = e2e.temporary_root(self, "vorlane-e2e-key-")
         self.vault = os.path.join(self.root, "work.vault")
         vw.save_vault(self.vault, vw.Vault("Work", [ENTRY]), PASSWORD, costs=COSTS)
         with open(self.vault, "rb") as f:

@@ -2,9 +2,7 @@
 
 import hashlib
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,19 +18,13 @@ SAVE_TIMEOUT = 60
 
 class KeyfileProtection(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="vorlane-e2e-keyfile-")
+        self.root = e2e.temporary_root(self, "vorlane-e2e-keyfile-")
         self.home = os.path.join(self.root, "home")
         self.vault = os.path.join(self.root, "vaults", "work.vault")
         os.makedirs(os.path.dirname(self.vault))
         vw.save_vault(self.vault, vw.Vault("work.vault", [vw.Entry("Mail", SECRET)]), PASSWORD)
         # Remembered, so the run starts by offering it.
-        settings = os.path.join(self.home, ".local", "share", "Vorlane")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "vault-location.cfg"), "w", encoding="utf-8") as f:
-            f.write(self.vault + "\n")
-
-    def tearDown(self):
-        shutil.rmtree(self.root, ignore_errors=True)
+        e2e.remember_vaults(self.home, [self.vault], newline="\n")
 
     def session(self):
         return e2e.VorlaneSession(home=self.home, cwd=os.path.join(self.root, "work"))

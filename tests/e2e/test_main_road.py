@@ -4,10 +4,8 @@ through the vault menu, and a start without a terminal."""
 
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -30,18 +28,13 @@ SHOW_CURSOR = b"\x1b[?25h"
 
 class MainRoad(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="vorlane-main-road-")
-        self.addCleanup(shutil.rmtree, self.root, True)
+        self.root = e2e.temporary_root(self, "vorlane-main-road-")
         self.home = os.path.join(self.root, "home")
-        settings = os.path.join(self.home, ".local", "share", "Vorlane")
-        os.makedirs(settings)
         os.makedirs(os.path.join(self.root, "vaults"))
         self.vault_path = os.path.join(self.root, "vaults", "work.vault")
         vw.save_vault(self.vault_path, vw.Vault("Work", list(ENTRIES)), PASSWORD)
-        self.list_file = os.path.join(settings, "vault-location.cfg")
         gone = os.path.join(self.root, "vaults", "gone.vault")
-        with open(self.list_file, "wb") as f:
-            f.write((gone + "\r\n" + self.vault_path + "\r\n").encode("utf-8"))
+        self.list_file = e2e.remember_vaults(self.home, [gone, self.vault_path])
 
     def session(self):
         return e2e.VorlaneSession(home=self.home)

@@ -3,9 +3,7 @@ save goes to the synced file and keeps the link; the second window's save, made 
 file, is refused in Red and overwrites nothing. A FIFO at the temporary save name is refused without hanging."""
 
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -22,18 +20,14 @@ CHANGED = "The vault file was changed by another program since it was opened"
 
 class SharedVault(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="vorlane-e2e-shared-")
-        self.addCleanup(shutil.rmtree, self.root, True)
+        self.root = e2e.temporary_root(self, "vorlane-e2e-shared-")
         self.home = os.path.join(self.root, "home")
         self.real = os.path.join(self.root, "synced", "real.vault")
         self.link = os.path.join(self.root, "v.vault")
         os.makedirs(os.path.dirname(self.real))
         vw.save_vault(self.real, vw.Vault("v.vault", [vw.Entry("Mail", SECRET)]), PASSWORD)
         os.symlink(self.real, self.link)
-        settings = os.path.join(self.home, ".local", "share", "Vorlane")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "vault-location.cfg"), "w", encoding="utf-8") as f:
-            f.write(self.link + "\n")
+        e2e.remember_vaults(self.home, [self.link], newline="\n")
 
     def session(self):
         return e2e.VorlaneSession(home=self.home, columns=140, cwd=os.path.join(self.root, "work"))

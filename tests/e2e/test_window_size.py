@@ -5,9 +5,7 @@ digit beside a new code, and not one digit of a code hidden again. The window is
 TIOCSWINSZ on the pseudo-terminal, which sends SIGWINCH."""
 
 import os
-import shutil
 import sys
-import tempfile
 import time
 import unittest
 
@@ -25,14 +23,10 @@ CODE = slice(32, 40)
 
 class WindowResize(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="vorlane-resize-")
-        self.addCleanup(shutil.rmtree, self.root, True)
+        self.root = e2e.temporary_root(self, "vorlane-resize-")
         self.home = os.path.join(self.root, "home")
-        settings = os.path.join(self.home, ".local", "share", "Vorlane")
-        os.makedirs(settings)
         self.vault_path = os.path.join(self.root, "work.vault")
-        with open(os.path.join(settings, "vault-location.cfg"), "wb") as f:
-            f.write((self.vault_path + "\r\n").encode("utf-8"))
+        e2e.remember_vaults(self.home, [self.vault_path])
 
     def open_vault(self, hide_codes):
         vw.save_vault(self.vault_path, vw.Vault("Work", [OPS], hide_codes=hide_codes), PASSWORD)
@@ -81,15 +75,11 @@ class WindowResize(unittest.TestCase):
 
 class NarrowWindow(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="vorlane-narrow-")
-        self.addCleanup(shutil.rmtree, self.root, True)
+        self.root = e2e.temporary_root(self, "vorlane-narrow-")
         self.home = os.path.join(self.root, "home")
-        settings = os.path.join(self.home, ".local", "share", "Vorlane")
-        os.makedirs(settings)
         self.vault_path = os.path.join(self.root, "work.vault")
         vw.save_vault(self.vault_path, vw.Vault("work.vault", [OPS], automatic_save=False), PASSWORD)
-        with open(os.path.join(settings, "vault-location.cfg"), "wb") as f:
-            f.write((self.vault_path + "\r\n").encode("utf-8"))
+        e2e.remember_vaults(self.home, [self.vault_path])
 
     # 50x30: the 58-column box starts on column 0 and its field row is row 15; the field's cells from column 2
     # would run past the window, so the asterisks end on column 48 and the cursor waits on column 49.

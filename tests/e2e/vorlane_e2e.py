@@ -333,6 +333,28 @@ class VorlaneSession:
         self.close()
 
 
+# ------------------------------------------------------------------ folders
+
+
+def temporary_root(test, prefix: str) -> str:
+    """A fresh folder for one test, removed when the test ends."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, root, True)
+    return root
+
+
+def remember_vaults(home: str, paths: Sequence[str], newline: str = "\r\n") -> str:
+    """Writes the per-user list of remembered vaults under `home`, as a run
+    that remembered `paths` leaves it, so the next run starts by offering
+    them; returns the list file's path."""
+    settings = os.path.join(home, ".local", "share", "Vorlane")
+    os.makedirs(settings, exist_ok=True)
+    list_file = os.path.join(settings, "vault-location.cfg")
+    with open(list_file, "wb") as f:
+        f.write("".join(path + newline for path in paths).encode("utf-8"))
+    return list_file
+
+
 # ------------------------------------------------------------------ TOTP
 
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/Argon2Block.h"
+#include "platform/KeyArena.h"
 #include "platform/Random.h"
 #include "screens/ScreenSave.h"
 #include "screens/TotpScreenFlows.h"
@@ -21,6 +23,30 @@ class ScopedRandomSource {
 
  private:
   RandomSource previous_;
+};
+
+// Makes every Argon2 derivation use the given compression kernel.
+class ScopedArgon2Kernel {
+ public:
+  explicit ScopedArgon2Kernel(Argon2Kernel kernel) : previous_(ExchangeArgon2Kernel(kernel)) {}
+  ~ScopedArgon2Kernel() { ExchangeArgon2Kernel(previous_); }
+  ScopedArgon2Kernel(const ScopedArgon2Kernel&) = delete;
+  ScopedArgon2Kernel& operator=(const ScopedArgon2Kernel&) = delete;
+
+ private:
+  Argon2Kernel previous_;
+};
+
+// Shows every key arena to `observer` just before it is unmapped.
+class ScopedKeyArenaObserver {
+ public:
+  explicit ScopedKeyArenaObserver(KeyArenaObserver observer) : previous_(ExchangeKeyArenaObserver(observer)) {}
+  ~ScopedKeyArenaObserver() { ExchangeKeyArenaObserver(previous_); }
+  ScopedKeyArenaObserver(const ScopedKeyArenaObserver&) = delete;
+  ScopedKeyArenaObserver& operator=(const ScopedKeyArenaObserver&) = delete;
+
+ private:
+  KeyArenaObserver previous_;
 };
 
 }  // namespace Vorlane

@@ -23,6 +23,19 @@ TEST(Utf16Test, RoundTripsAndReplacements) {
   EXPECT_EQ(std::string(secure.begin(), secure.end()), "p\xc3\xa4ss");
 }
 
+// The conversion into caller storage decodes exactly as Utf8ToUtf16, and
+// never needs more units than the text has bytes.
+TEST(Utf16Test, ConversionIntoStorageMatchesTheStringForm) {
+  for (const std::string_view utf8 : {"", "plain ascii", "a\xc3\xa9\xf0\x9f\x98\x80", "\xff", "\xc3",
+                                      "\xed\xa0\x80", "\xc0\xaf", "ok\xf0\x9f", "\xe6\x97\xa5\xe6\x9c\xac"}) {
+    std::u16string out(utf8.size() + 1, u'#');
+    const std::size_t units = Utf8ToUtf16Into(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()), out.data());
+    EXPECT_EQ(out.substr(0, units), Utf8ToUtf16(utf8)) << utf8;
+    EXPECT_EQ(out.substr(utf8.size()), u"#") << utf8;
+  }
+}
+
 TEST(Utf16Test, TrimAndCase) {
   EXPECT_EQ(Trim(u"\u00a0\u3000 x y\t\n"), u"x y");
   EXPECT_TRUE(IsBlank(u" \u2028 "));

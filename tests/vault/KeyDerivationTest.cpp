@@ -1,13 +1,18 @@
 // The derivation's working memory and what it leaves behind. The key
 // itself is proven by the known-answer tests beside these.
-#include <argon2.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <span>
 #include <vector>
 
-#include "platform/KeyArena.h"
+#include "kit/Seams.h"
+#include "platform/Errors.h"
 #include "platform/StackScrub.h"
 #include "support/StackProbe.h"
 #include "vault/EncryptionEngine.h"
@@ -26,43 +31,88 @@ __attribute__((noinline)) int KeyCopiesLeftOnTheStack() {
 
 TEST(KeyDerivationTest, LeavesNoCopyOfTheKeyOnTheStack) { EXPECT_EQ(KeyCopiesLeftOnTheStack(), 0); }
 
-// The arena relies on the library zeroing its memory before handing it
-// back; this holds it to that.
+// Each lane's thread zeroes its part of the working area before the area
+// goes back to the system; this looks at the area at that moment.
 bool g_arenaWasZeroWhenFreed = false;
 std::size_t g_arenaBytes = 0;
 
-int Allocate(std::uint8_t** memory, std::size_t bytes) {
-  *memory = Vorlane::MapKeyArena(bytes);
+void LookAtArena(const std::uint8_t* arena, std::size_t bytes) {
   g_arenaBytes = bytes;
-  return *memory != nullptr ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
+  g_arenaWasZeroWhenFreed = std::all_of(arena, arena + bytes, [](std::uint8_t b) { return b == 0; });
 }
 
-void FreeAfterLooking(std::uint8_t* memory, std::size_t bytes) {
-  g_arenaWasZeroWhenFreed = std::all_of(memory, memory + bytes, [](std::uint8_t b) { return b == 0; });
-  Vorlane::UnmapKeyArena(memory, bytes);
+TEST(KeyDerivationTest, TheWorkingAreaIsZeroedBeforeItIsGivenBack) {
+  for (const std::int32_t lanes : {1, 4}) {
+    g_arenaBytes = 0;
+    g_arenaWasZeroWhenFreed = false;
+    {
+      const Vorlane::ScopedKeyArenaObserver observer(&LookAtArena);
+      const std::vector<std::uint8_t> salt(32, 1);
+      EncryptionEngine::DeriveKey(Pw(u"pw"), {}, salt, 65536, 1, lanes);
+    }
+    EXPECT_EQ(g_arenaBytes, std::size_t{65536} * 1024) << lanes;
+    EXPECT_TRUE(g_arenaWasZeroWhenFreed) << lanes;
+  }
 }
 
-TEST(KeyDerivationTest, TheLibraryZeroesTheArenaBeforeGivingItBack) {
-  std::uint8_t key[32];
-  std::uint8_t password[] = {'p', 'w'};
-  std::uint8_t salt[32] = {1};
-  argon2_context context{};
-  context.out = key;
-  context.outlen = sizeof key;
-  context.pwd = password;
-  context.pwdlen = sizeof password;
-  context.salt = salt;
-  context.saltlen = sizeof salt;
-  context.t_cost = 1;
-  context.m_cost = 65536;
-  context.lanes = 4;
-  context.threads = 4;
-  context.version = ARGON2_VERSION_13;
-  context.allocate_cbk = &Allocate;
-  context.free_cbk = &FreeAfterLooking;
-  ASSERT_EQ(argon2_ctx(&context, Argon2_id), ARGON2_OK);
-  EXPECT_EQ(g_arenaBytes, std::size_t{65536} * 1024);
-  EXPECT_TRUE(g_arenaWasZeroWhenFreed);
+#if !defined(__SANITIZE_ADDRESS__)
+// Derives with the address space capped below the working area; exits 0 on
+// the expected refusal.
+[[noreturn]] void DeriveWithoutMemory() {
+  const rlimit limit{std::size_t{256} << 20, std::size_t{256} << 20};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  const std::vector<std::uint8_t> salt(32, 1);
+  try {
+    EncryptionEngine::DeriveKey(Pw(u"pw"), {}, salt, 1048576, 1, 1);
+  } catch (const Vorlane::InvalidOperationError& error) {
+    std::_Exit(error.Message() == u"Key derivation failed: Memory allocation error" ? 0 : 3);
+  }
+  std::_Exit(4);
+}
+
+// The address space in use now, in bytes.
+std::size_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Leaves room for the working area of 64 MiB and the stacks of a thread or
+// two of the sixteen lanes; exits 0 on the expected refusal.
+[[noreturn]] void DeriveWithoutThreads() {
+  const std::size_t room = AddressSpaceInUse() + (std::size_t{64 + 20} << 20);
+  const rlimit limit{room, room};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  const std::vector<std::uint8_t> salt(32, 1);
+  try {
+    EncryptionEngine::DeriveKey(Pw(u"pw"), {}, salt, 65536, 1, 16);
+  } catch (const Vorlane::InvalidOperationError& error) {
+    std::_Exit(error.Message() == u"Key derivation failed: Threading failure" ? 0 : 3);
+  }
+  std::_Exit(4);
+}
+#endif
+
+// A system that refuses the memory gets the reference library's words, not
+// a cryptographic error: the password may well be right.
+TEST(KeyDerivationTest, RefusedMemoryIsAnInvalidOperation) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+  EXPECT_EXIT(DeriveWithoutMemory(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// Threads the system refuses part-way leave the ones already started to
+// go home without touching the memory; none is left waiting.
+TEST(KeyDerivationTest, RefusedThreadsAreAnInvalidOperation) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+  EXPECT_EXIT(DeriveWithoutThreads(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

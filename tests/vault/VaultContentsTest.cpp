@@ -259,6 +259,27 @@ TEST_F(VaultContentsTest, HundredThousandEntriesLoad) {
   EXPECT_EQ(s_entries.size(), 100000u);
 }
 
+// Entries read together share blocks of text: each must still see exactly
+// its own four texts, whether empty, beyond ASCII, or longer than a block.
+TEST_F(VaultContentsTest, EveryEntryReadsBackItsOwnTexts) {
+  RawContents raw{.schema = 8};
+  const std::vector<RawEntry> written = {
+      {.name = u"A", .issuer = u"", .account = u"", .notes = u""},
+      {.name = u"\u00c9t\u00e9 \U0001F511", .issuer = u"\u65e5\u672c", .account = u"x", .notes = u"\u2028"},
+      {.name = u"Long", .issuer = std::u16string(40000, u'i'), .account = u"", .notes = std::u16string(70000, u'n')},
+      {.name = u"After", .issuer = u"Issuer", .account = u"me@example.com", .notes = u"note"},
+  };
+  raw.entries = written;
+  LoadVaultPlaintext(Build(raw));
+  ASSERT_EQ(s_entries.size(), written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(s_entries[i].Name(), written[i].name) << i;
+    EXPECT_EQ(s_entries[i].Issuer(), written[i].issuer) << i;
+    EXPECT_EQ(s_entries[i].AccountName(), written[i].account) << i;
+    EXPECT_EQ(s_entries[i].Notes(), written[i].notes) << i;
+  }
+}
+
 TEST_F(VaultContentsTest, LegacyVersionTwoFileOpens) {
   // Version 2 has no flags byte: costs at offset 5, salt at 17, nonce at 49.
   std::vector<std::uint8_t> header = {'V', 'R', 'L', 'N', 2};
