@@ -45,14 +45,18 @@ void CopyCharacters(char16_t* out, std::u16string_view text) {
 // out[i] = value(i) for the first `count` attributes.
 template <typename Value>
 void SetAttributes(std::uint8_t* out, std::size_t count, Value value) {
-  std::size_t i = 0;
-  for (; i + kStep <= count; i += kStep) {
+  if (count < kStep) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = value(i);
+    return;
+  }
+  // The last step ends at the last attribute, overlapping the one before.
+  for (std::size_t step = 0; step < count; step += kStep) {
+    const std::size_t i = std::min(step, count - kStep);
     // Through a block of its own, as `value` may read memory `out` could alias.
     std::uint8_t block[kStep];
     for (std::size_t k = 0; k < kStep; ++k) block[k] = value(i + k);
     std::copy(block, block + kStep, out + i);
   }
-  for (; i < count; ++i) out[i] = value(i);
 }
 
 }  // namespace
@@ -63,10 +67,8 @@ ScreenModel::ScreenModel(int width, int windowHeight, int bufferHeight)
       configuredBufferHeight_(std::max(1, bufferHeight)),
       bufferHeight_(std::max(configuredBufferHeight_, windowHeight_)) {}
 
-void ScreenModel::CheckRow(int row) const {
-  if (row < 0 || row >= bufferHeight_) {
-    throw ConsoleError("Row " + std::to_string(row) + " is outside the screen buffer.");
-  }
+void ScreenModel::FailRow(int row) {
+  throw ConsoleError("Row " + std::to_string(row) + " is outside the screen buffer.");
 }
 
 void ScreenModel::Row::Grow(std::size_t length) {
@@ -84,7 +86,7 @@ void ScreenModel::Row::Grow(std::size_t length) {
 ScreenModel::Row& ScreenModel::RowForWrite(int row, int minLength) {
   if (static_cast<int>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
   Row& cells = rows_[static_cast<std::size_t>(row)];
-  cells.Grow(static_cast<std::size_t>(std::max(minLength, 0)));
+  if (static_cast<int>(cells.Length()) < minLength) cells.Grow(static_cast<std::size_t>(minLength));
   return cells;
 }
 

@@ -131,7 +131,11 @@ class ScreenModel {
   Row& RowForWrite(int row, int minLength);
   void AdvanceRow();
   void FollowCursor();
-  void CheckRow(int row) const;
+  // Inline, its failure out of line: every row write checks its row.
+  void CheckRow(int row) const {
+    if (row < 0 || row >= bufferHeight_) FailRow(row);
+  }
+  [[noreturn]] static void FailRow(int row);
 
   int width_;
   int windowHeight_;

@@ -22,12 +22,19 @@ class RowWriter {
 
   void Put(char16_t c) { *out_++ = c; }
   void Put(std::u16string_view text) { out_ = std::copy(text.begin(), text.end(), out_); }
-  // Eight units at a time, which the compiler turns into vector stores.
+  // Eight units at a time, which the compiler turns into vector stores; the
+  // last eight end at the end, overlapping the ones before.
   void Fill(std::size_t count, char16_t c) {
     constexpr std::size_t kStep = 8;
-    for (; count >= kStep; count -= kStep)
-      for (std::size_t k = 0; k < kStep; ++k) *out_++ = c;
-    for (; count > 0; --count) *out_++ = c;
+    if (count < kStep) {
+      for (std::size_t i = 0; i < count; ++i) out_[i] = c;
+    } else {
+      for (std::size_t step = 0; step < count; step += kStep) {
+        char16_t* const at = out_ + std::min(step, count - kStep);
+        for (std::size_t k = 0; k < kStep; ++k) at[k] = c;
+      }
+    }
+    out_ += count;
   }
 
   void RightAligned(std::int64_t value, std::size_t width) {

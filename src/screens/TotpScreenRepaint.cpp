@@ -91,6 +91,9 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
     const std::size_t end = std::min(shownRun.end, first + kCodesPerRun);
     for (std::size_t i = first; i < end; ++i) {
       const TotpEntry& entry = s_entries[i];
+      // The name is read when the row is built, after the run's codes: its
+      // text, held apart from the entry, is on its way by then.
+      __builtin_prefetch(entry.Name().data());
       std::u16string& code = codes[i - first];
       if (IsShown(i, revealChoice)) {
         code = entry.Code(unixSeconds);
