@@ -52,28 +52,26 @@ const std::vector<std::uint8_t>& FixedKey() {
   return key;
 }
 
-struct Sealed {
-  Vorlane::SecureBytes header;
-  Vorlane::SecureBytes tag;
-  Vorlane::SecureBytes ciphertext;
+// A vault image as a save writes it, with the key its derivation gives:
+// an open of it can be timed without the derivation and nothing else.
+struct KeyedImage {
+  Vorlane::SecureBytes Image;
+  Vorlane::SecureBytes Key;
 };
 
-// The contents sealed under a fixed key, as Decrypt finds them after its
-// derivation.
-Sealed Seal(const Vorlane::SecureBytes& contents) {
-  Sealed sealed{Vorlane::SecureBytes(62), Vorlane::SecureBytes(16), Vorlane::SecureBytes(contents.size())};
-  const std::vector<std::uint8_t> nonce(12, 1);
-  Vorlane::AesGcm::Encrypt(FixedKey(), nonce, sealed.header.view(), contents.view(), sealed.ciphertext.span(),
-                           sealed.tag.span());
-  return sealed;
+KeyedImage MakeKeyedImage(int count) {
+  KeyedImage vault{EncryptionEngine::Encrypt(Contents(count).view(), kPassword, {}), {}};
+  const EncryptionEngine::ParsedHeader parsed = EncryptionEngine::ParseHeader(vault.Image.view(), {});
+  vault.Key = EncryptionEngine::DeriveKey(kPassword, {}, parsed.Salt, parsed.Costs.MemoryKiB, parsed.Costs.Iterations,
+                                          parsed.Costs.Parallelism);
+  return vault;
 }
 
-void OpenWithoutDerivation(const Sealed& sealed) {
-  const std::vector<std::uint8_t> nonce(12, 1);
-  Vorlane::SecureBytes plaintext(sealed.ciphertext.size());
-  Vorlane::AesGcm::Decrypt(FixedKey(), nonce, sealed.header.view(), sealed.ciphertext.view(), sealed.tag.view(),
-                           plaintext.span());
-  Program::LoadVaultPlaintext(plaintext.view());
+// Everything Decrypt and the load do after the derivation.
+void OpenWithoutDerivation(const KeyedImage& vault) {
+  const EncryptionEngine::ParsedHeader parsed = EncryptionEngine::ParseHeader(vault.Image.view(), {});
+  const Vorlane::SecureBytes contents = EncryptionEngine::DecryptContents(parsed, vault.Key.view());
+  Program::LoadVaultPlaintext(contents.view());
 }
 
 Vorlane::SecureBytes SaveWithoutDerivation() {
@@ -86,10 +84,10 @@ Vorlane::SecureBytes SaveWithoutDerivation() {
 }
 
 void BM_OpenWithoutDerivation(benchmark::State& state) {
-  const Sealed sealed = Seal(Contents(static_cast<int>(state.range(0))));
+  const KeyedImage vault = MakeKeyedImage(static_cast<int>(state.range(0)));
   Program::s_vaultPath = u"/bench/bench.vault";
   for (auto _ : state) {
-    OpenWithoutDerivation(sealed);
+    OpenWithoutDerivation(vault);
     state.PauseTiming();
     Program::ClearEntriesSecurely();
     // The freed entries are merged now, not by the next open's first
@@ -108,9 +106,8 @@ BENCHMARK(BM_OpenWithoutDerivation)
     ->Apply(Bench::AddMinMax);
 
 void BM_SaveWithoutDerivation(benchmark::State& state) {
-  const Sealed sealed = Seal(Contents(static_cast<int>(state.range(0))));
   Program::s_vaultPath = u"/bench/bench.vault";
-  OpenWithoutDerivation(sealed);
+  Program::LoadVaultPlaintext(Contents(static_cast<int>(state.range(0))).view());
   for (auto _ : state) benchmark::DoNotOptimize(SaveWithoutDerivation());
   Program::UnloadVault();
   state.SetComplexityN(state.range(0));

@@ -57,19 +57,27 @@ class JsonArena {
 
   Block& AddBlock(std::size_t bytes) {
     constexpr std::size_t kSmallest = 64 * 1024;
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     const std::size_t wanted = blocks_.empty() ? firstBlock_ : blocks_.back().size * 2;
-    std::size_t size = std::max({wanted, bytes, kSmallest});
+    blocks_.reserve(blocks_.size() + 1);
+    // Where the system will not reserve that much ahead, only what this
+    // allocation needs.
+    Block block = Map(std::max({wanted, bytes, kSmallest}));
+    if (block.data == nullptr) block = Map(std::max(bytes, kSmallest));
+    if (block.data == nullptr) throw std::bad_alloc();
+    blocks_.push_back(block);
+    return blocks_.back();
+  }
+
+  static Block Map(std::size_t size) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     const bool huge = size >= 4 * kHugePage;
     if (huge) size = (size + kHugePage - 1) & ~(kHugePage - 1);
-    blocks_.reserve(blocks_.size() + 1);
     void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED) throw std::bad_alloc();
+    if (data == MAP_FAILED) return Block{nullptr, 0, 0};
 #ifdef MADV_HUGEPAGE
     if (huge) ::madvise(data, size, MADV_HUGEPAGE);  // a hint: plain pages serve as well
 #endif
-    blocks_.push_back(Block{static_cast<unsigned char*>(data), size, 0});
-    return blocks_.back();
+    return Block{static_cast<unsigned char*>(data), size, 0};
   }
 
   std::size_t firstBlock_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/FillBlock.h"
 #include "platform/Random.h"
 #include "platform/Utf16.h"
 #include "platform/AesGcm.h"
@@ -161,8 +162,17 @@ Vorlane::SecureBytes Decrypt(std::span<const std::uint8_t> fileImage, std::span<
           ? DeriveLegacyKey(password, parsed.Salt, costs.MemoryKiB, costs.Iterations, costs.Parallelism)
           : DeriveKey(password, parsed.UsesKeyfile ? keyfileHash : std::span<const std::uint8_t>{}, parsed.Salt,
                       costs.MemoryKiB, costs.Iterations, costs.Parallelism);
-  Vorlane::SecureBytes plaintext(parsed.Ciphertext.size());
-  Vorlane::AesGcm::Decrypt(key.view(), parsed.Nonce, parsed.Header, parsed.Ciphertext, parsed.Tag, plaintext.span());
+  return DecryptContents(parsed, key.view());
+}
+
+Vorlane::SecureBytes DecryptContents(const ParsedHeader& parsed, std::span<const std::uint8_t> key) {
+  // Filled at once: asked for huge pages before the first byte is touched,
+  // a large vault's plaintext costs a few page faults instead of thousands.
+  Vorlane::SecureBytes plaintext;
+  plaintext.reserve(parsed.Ciphertext.size());
+  Vorlane::AdviseFill(plaintext.data(), parsed.Ciphertext.size());
+  plaintext.resize(parsed.Ciphertext.size());
+  Vorlane::AesGcm::Decrypt(key, parsed.Nonce, parsed.Header, parsed.Ciphertext, parsed.Tag, plaintext.span());
   return plaintext;
 }
 

@@ -79,6 +79,10 @@ struct ParsedHeader {
 // The checks of Decrypt that come before the derivation, in their order.
 ParsedHeader ParseHeader(std::span<const std::uint8_t> fileImage, std::span<const std::uint8_t> keyfileHash);
 
+// The second half of Decrypt: the contents under the key derived for the
+// parsed image, authenticated and decrypted into a buffer of their own.
+Vorlane::SecureBytes DecryptContents(const ParsedHeader& parsed, std::span<const std::uint8_t> key);
+
 // The costs Encrypt uses now: the defaults unless a test put others in place.
 Argon2Costs CurrentCosts() noexcept;
 

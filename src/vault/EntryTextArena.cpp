@@ -1,29 +1,36 @@
 #include "vault/EntryTextArena.h"
 
-#include <algorithm>
+#include <new>
+#include <stdexcept>
 
+#include "platform/FillBlock.h"
 #include "platform/Utf16.h"
 
 namespace Program {
-namespace {
 
-// Big enough that a vault of 100,000 entries needs a few hundred blocks,
-// small enough to come from the heap rather than a mapping of its own.
-constexpr std::size_t kBlockUnits = 32 * 1024;
+// A mapping of its own: filled front to back in one pass, with huge pages
+// where they are offered, and trimmed to what was filled.
+struct EntryTextArena::Block {
+  char16_t* start = nullptr;
+  std::size_t bytes = 0;
 
-}  // namespace
+  explicit Block(std::size_t units) : start(static_cast<char16_t*>(Vorlane::MapFillBlock(units * sizeof(char16_t)))) {
+    if (start == nullptr) throw std::bad_alloc();
+    bytes = units * sizeof(char16_t);
+  }
+  ~Block() { Vorlane::UnmapFillBlock(start, bytes); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+};
 
-TotpEntryTexts EntryTextArena::Add(const Utf8Texts& utf8, std::size_t bytesLeft) {
-  // A UTF-8 text never needs more UTF-16 units than it has bytes.
+TotpEntryTexts EntryTextArena::Add(const Utf8Texts& utf8) {
   std::size_t needed = 0;
   for (const auto& text : utf8) needed += text.size();
   if (needed == 0) return {};
-  if (capacity_ - used_ < needed) {
-    capacity_ = std::max(needed, std::min(kBlockUnits, needed + bytesLeft));
-    block_ = std::make_shared_for_overwrite<char16_t[]>(capacity_);
-    used_ = 0;
-  }
-  char16_t* const start = block_.get() + used_;
+  if (needed > capacity_ - used_) throw std::logic_error("Entry texts beyond the contents read");
+  if (!block_) block_ = std::make_shared<Block>(capacity_);
+
+  char16_t* const start = block_->start + used_;
   std::array<std::uint32_t, 4> lengths{};
   std::size_t written = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -33,6 +40,11 @@ TotpEntryTexts EntryTextArena::Add(const Utf8Texts& utf8, std::size_t bytesLeft)
   }
   used_ += written;
   return {std::shared_ptr<const char16_t>(block_, start), lengths[0], lengths[1], lengths[2], lengths[3]};
+}
+
+void EntryTextArena::Finish() noexcept {
+  if (block_) block_->bytes = Vorlane::ShrinkFillBlock(block_->start, block_->bytes, used_ * sizeof(char16_t));
+  capacity_ = used_;
 }
 
 }  // namespace Program

@@ -1,7 +1,7 @@
 #pragma once
-// Lays out the texts of the entries read from one vault in a few shared
-// blocks of UTF-16, instead of a string (and an allocation) per text: a
-// large vault opens with little more work than its bytes need.
+// Lays out the texts of the entries read from one vault in one shared block
+// of UTF-16, instead of a string (and an allocation) per text: a large
+// vault opens with little more work than its bytes need.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,15 +17,24 @@ class EntryTextArena {
   // Name, issuer, account and notes as the contents hold them, in UTF-8.
   using Utf8Texts = std::array<std::span<const std::uint8_t>, 4>;
 
-  // The texts converted into the current block, or into a new one when
-  // they do not fit; `bytesLeft`, the contents still unread, bounds what
-  // later entries can need, so no block is larger than the file can fill.
-  TotpEntryTexts Add(const Utf8Texts& utf8, std::size_t bytesLeft);
+  // Room for the texts in the next `bytesLeft` bytes of the contents: a
+  // UTF-8 text never needs more UTF-16 units than it has bytes. Nothing is
+  // taken until a text needs it.
+  explicit EntryTextArena(std::size_t bytesLeft) noexcept : capacity_(bytesLeft) {}
+
+  // The texts converted into the block. Texts beyond the room the arena
+  // was made with raise a logic error.
+  TotpEntryTexts Add(const Utf8Texts& utf8);
+
+  // Gives back the room the texts did not take.
+  void Finish() noexcept;
 
  private:
-  std::shared_ptr<char16_t[]> block_;
+  struct Block;
+
+  std::shared_ptr<Block> block_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 }  // namespace Program

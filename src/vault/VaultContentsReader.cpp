@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/FillBlock.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
 #include "totp/Base32.h"
@@ -78,7 +79,7 @@ void ReadEntryInto(std::vector<TotpEntry>& entries, EntryTextArena& texts, Vorla
     secretText.Wipe();
   }
 
-  TotpEntryTexts entryTexts = texts.Add(text, reader.Remaining());
+  TotpEntryTexts entryTexts = texts.Add(text);
   const std::u16string_view name(entryTexts.Start.get(), entryTexts.NameLength);
   if (Vorlane::IsBlank(name) || secret->empty() || digits < kMinDigits || digits > kMaxDigits ||
       period < kMinPeriodSeconds || period > kMaxPeriodSeconds ||
@@ -126,12 +127,14 @@ VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16
 
   const EntryLayout layout = LayoutOf(schema);
   PendingEntries pending;
-  EntryTextArena texts;
+  EntryTextArena texts(reader.Remaining());
   pending.entries.reserve(
       std::min(static_cast<std::size_t>(count), reader.Remaining() / MinimumEntrySize(layout) + 1));
+  Vorlane::AdviseFill(pending.entries.data(), pending.entries.capacity() * sizeof(TotpEntry));
   for (std::int32_t i = 0; i < count; ++i) ReadEntryInto(pending.entries, texts, reader, layout);
 
   if (reader.Remaining() != 0) Invalid(u"Unexpected trailing vault data.");
+  texts.Finish();
 
   VaultContents read{std::move(vaultName), hideCodes, expirationSound, automaticSave, fieldBits, {}};
   read.Entries.swap(pending.entries);

@@ -108,6 +108,23 @@ TEST(JsonTest, TreeOutlivesWipedSource) {
   EXPECT_EQ(db.RawText(), R"({"entries": [{"secret": "ABC", "digits": 6}]})");
 }
 
+TEST(JsonTest, DocumentLastsWhileAnyHolderDoes) {
+  JsonValue root = ParseJson(R"({"a": [1, {"b": "x"}]})", kStrictJson);
+  JsonValue moved = std::move(root);
+  EXPECT_TRUE(root.IsNull());  // NOLINT(bugprone-use-after-move): a moved root holds nothing
+  JsonValue a = *moved.Find("a");
+  JsonValue b = a.Elements().at(1);
+  JsonValue last = b;
+  moved = JsonValue();
+  a = std::move(b);
+  EXPECT_EQ(a.RawText(), R"({"b": "x"})");
+  a = JsonValue();
+  EXPECT_EQ(last.Find("b")->StringUtf8(), "x");
+  const JsonValue& same = last;
+  last = same;  // a value assigned to itself stays whole
+  EXPECT_EQ(last.RawText(), R"({"b": "x"})");
+}
+
 TEST(JsonTest, ByteOrderMarkIsSkipped) {
   const JsonValue root = ParseJson("\xEF\xBB\xBF{\"a\": [1]}", kStrictJson);
   EXPECT_EQ(root.Find("a")->RawText(), "[1]");
@@ -144,6 +161,20 @@ TEST(JsonTest, StringsWithAndWithoutEscapesReadTheSame) {
     EXPECT_EQ(object.Members()[0].name, c.decoded);
     EXPECT_EQ(object.Members()[0].value.RawText(), c.json);
   }
+}
+
+TEST(JsonTest, TreesLargerThanTheirSourceAreWhole) {
+  // Short values make a tree many times the size of its text.
+  std::string text = "[";
+  for (int i = 0; i < 300000; ++i) text += i % 3 == 0 ? "1," : i % 3 == 1 ? "{\"\\u0061\":[]}," : "\"\\n\",";
+  text += "\"end\"]";
+  const JsonValue root = ParseJson(text, kStrictJson);
+  const auto elements = root.Elements();
+  ASSERT_EQ(elements.size(), 300001u);
+  EXPECT_EQ(elements[299997].RawText(), "1");
+  EXPECT_EQ(elements[299998].Members().at(0).name, "a");
+  EXPECT_EQ(elements[299999].StringUtf8(), "\n");
+  EXPECT_EQ(elements[300000].StringUtf8(), "end");
 }
 
 TEST(JsonTest, MalformedUtf8IsToldWhereItStands) {
