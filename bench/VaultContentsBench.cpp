@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "platform/AesGcm.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Utf16.h"
 #include "totp/TotpEntry.h"
@@ -74,13 +73,14 @@ void OpenWithoutDerivation(const KeyedImage& vault) {
   Program::LoadVaultPlaintext(contents.view());
 }
 
+// Everything Encrypt does after its derivation, and the contents it seals.
 Vorlane::SecureBytes SaveWithoutDerivation() {
   const Vorlane::SecureBytes contents = Program::BuildVaultPlaintext();
-  const std::vector<std::uint8_t> nonce(12, 1);
-  Vorlane::SecureBytes image(62 + 16 + contents.size());
-  const std::span<std::uint8_t> all = image.span();
-  Vorlane::AesGcm::Encrypt(FixedKey(), nonce, all.first(62), contents.view(), all.subspan(78), all.subspan(62, 16));
-  return image;
+  static const std::vector<std::uint8_t> nonce(12, 1);
+  static const Vorlane::SecureBytes header = EncryptionEngine::CreateCurrentHeader(
+      false, EncryptionEngine::kDefaultCosts.MemoryKiB, EncryptionEngine::kDefaultCosts.Iterations,
+      EncryptionEngine::kDefaultCosts.Parallelism, std::vector<std::uint8_t>(32, 9), nonce);
+  return EncryptionEngine::EncryptContents(contents.view(), FixedKey(), header.view(), nonce);
 }
 
 void BM_OpenWithoutDerivation(benchmark::State& state) {

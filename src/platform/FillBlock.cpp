@@ -30,6 +30,18 @@ void AdviseFill(void* start, std::size_t bytes) noexcept {
   if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void ReserveForFill(SecureBytes& buffer, std::size_t size) {
+  buffer.reserve(size);
+  AdviseFill(buffer.data(), size);
+}
+
+SecureBytes FillBuffer(std::size_t size) {
+  SecureBytes buffer;
+  ReserveForFill(buffer, size);
+  buffer.resize(size);
+  return buffer;
+}
+
 void* MapFillBlock(std::size_t bytes) noexcept {
   void* block = mmap(nullptr, RoundUpToPage(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;

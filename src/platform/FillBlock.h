@@ -6,12 +6,21 @@
 // 512 small ones. Every request is advice: refused, the memory works the same.
 #include <cstddef>
 
+#include "platform/SecureBuffer.h"
+
 namespace Vorlane {
 
 // Asks that the whole huge pages inside [start, start + bytes) be backed
 // by huge pages when first touched. For memory the caller owns and is about
 // to fill; does nothing to a range holding no whole huge page.
 void AdviseFill(void* start, std::size_t bytes) noexcept;
+
+// Room for `size` bytes in `buffer`, advised as above: for a buffer about
+// to be written in full. Its size does not change.
+void ReserveForFill(SecureBytes& buffer, std::size_t size);
+
+// A wiping buffer of `size` zero bytes, advised before the zeros go in.
+SecureBytes FillBuffer(std::size_t size);
 
 // An anonymous zero-filled mapping of `bytes` (more than 0), advised as
 // above; nullptr when the system has no memory for it.

@@ -115,6 +115,13 @@ bool IsAscii(std::span<const std::uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; });
 }
 
+// Branch-free, so that a short text costs a pass and no mispredictions.
+bool IsAscii(std::u16string_view text) {
+  char16_t seen = 0;
+  for (const char16_t c : text) seen |= c;
+  return seen < 0x80;
+}
+
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::span<const std::uint8_t> utf8) {
@@ -145,6 +152,7 @@ SecureBytes Utf16ToUtf8Secure(std::span<const char16_t> text) {
 }
 
 std::size_t Utf8Length(std::u16string_view text) {
+  if (IsAscii(text)) return text.size();
   std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -162,7 +170,18 @@ std::size_t Utf8Length(std::u16string_view text) {
   return length;
 }
 
-void AppendUtf8(std::u16string_view text, SecureBytes& out) { EncodeUtf16AsUtf8(text.data(), text.size(), out); }
+void AppendUtf8(std::u16string_view text, SecureBytes& out) {
+  if (!IsAscii(text)) {
+    EncodeUtf16AsUtf8(text.data(), text.size(), out);
+    return;
+  }
+  // Narrowed in one pass into room made for it: a save writes every text
+  // of every entry, nearly all of them ASCII.
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  std::uint8_t* to = out.data() + start;
+  for (const char16_t c : text) *to++ = static_cast<std::uint8_t>(c);
+}
 
 std::size_t Utf8ToUtf16Into(std::span<const std::uint8_t> utf8, char16_t* out) {
   // Widened as if ASCII, all bytes ORed on the way: one branch-free pass

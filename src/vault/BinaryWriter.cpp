@@ -6,7 +6,9 @@ namespace Vorlane {
 
 void BinaryWriter::WriteInt32(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) WriteByte(static_cast<std::uint8_t>(bits >> shift));
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                                 static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+  bytes_.append(bytes, 4);
 }
 
 void BinaryWriter::Write7BitEncodedInt(std::int32_t value) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/FillBlock.h"
 #include "platform/SecureBuffer.h"
 
 namespace Vorlane {
@@ -12,7 +13,8 @@ namespace Vorlane {
 class BinaryWriter {
  public:
   BinaryWriter() = default;
-  explicit BinaryWriter(std::size_t expectedSize) { bytes_.reserve(expectedSize); }
+  // Room for all it will write, taken in one piece that is filled at once.
+  explicit BinaryWriter(std::size_t expectedSize) { ReserveForFill(bytes_, expectedSize); }
 
   void WriteByte(std::uint8_t value) { bytes_.push_back(value); }
   void WriteBool(bool value) { WriteByte(value ? 1 : 0); }

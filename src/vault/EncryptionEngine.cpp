@@ -88,13 +88,18 @@ Vorlane::SecureBytes Encrypt(std::span<const std::uint8_t> contents, std::span<c
   Vorlane::SecureBytes header = CreateCurrentHeader(!keyfileHash.empty(), costs.MemoryKiB, costs.Iterations,
                                                     costs.Parallelism, salt.view(), nonce.view());
 
+  return EncryptContents(contents, key.view(), header.view(), nonce.view());
+}
+
+Vorlane::SecureBytes EncryptContents(std::span<const std::uint8_t> contents, std::span<const std::uint8_t> key,
+                                     std::span<const std::uint8_t> header, std::span<const std::uint8_t> nonce) {
   // The tag and ciphertext go straight into their places in the result, so
   // no loose copies of them exist to be wiped.
-  Vorlane::SecureBytes image(kCurrentHeaderLength + kTagLength + contents.size());
+  Vorlane::SecureBytes image = Vorlane::FillBuffer(header.size() + kTagLength + contents.size());
   std::copy(header.begin(), header.end(), image.data());
   const std::span<std::uint8_t> all = image.span();
-  Vorlane::AesGcm::Encrypt(key.view(), nonce.view(), header.view(), contents,
-                         all.subspan(kCurrentHeaderLength + kTagLength), all.subspan(kCurrentHeaderLength, kTagLength));
+  Vorlane::AesGcm::Encrypt(key, nonce, header, contents, all.subspan(header.size() + kTagLength),
+                           all.subspan(header.size(), kTagLength));
   return image;
 }
 
@@ -168,10 +173,7 @@ Vorlane::SecureBytes Decrypt(std::span<const std::uint8_t> fileImage, std::span<
 Vorlane::SecureBytes DecryptContents(const ParsedHeader& parsed, std::span<const std::uint8_t> key) {
   // Filled at once: asked for huge pages before the first byte is touched,
   // a large vault's plaintext costs a few page faults instead of thousands.
-  Vorlane::SecureBytes plaintext;
-  plaintext.reserve(parsed.Ciphertext.size());
-  Vorlane::AdviseFill(plaintext.data(), parsed.Ciphertext.size());
-  plaintext.resize(parsed.Ciphertext.size());
+  Vorlane::SecureBytes plaintext = Vorlane::FillBuffer(parsed.Ciphertext.size());
   Vorlane::AesGcm::Decrypt(key, parsed.Nonce, parsed.Header, parsed.Ciphertext, parsed.Tag, plaintext.span());
   return plaintext;
 }

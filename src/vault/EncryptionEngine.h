@@ -79,6 +79,11 @@ struct ParsedHeader {
 // The checks of Decrypt that come before the derivation, in their order.
 ParsedHeader ParseHeader(std::span<const std::uint8_t> fileImage, std::span<const std::uint8_t> keyfileHash);
 
+// The second half of Encrypt: the image of the contents under a derived
+// key, behind the given header (which carries the nonce).
+Vorlane::SecureBytes EncryptContents(std::span<const std::uint8_t> contents, std::span<const std::uint8_t> key,
+                                     std::span<const std::uint8_t> header, std::span<const std::uint8_t> nonce);
+
 // The second half of Decrypt: the contents under the key derived for the
 // parsed image, authenticated and decrypted into a buffer of their own.
 Vorlane::SecureBytes DecryptContents(const ParsedHeader& parsed, std::span<const std::uint8_t> key);
