@@ -18,10 +18,14 @@ namespace {
 // Rows the direct write can address: its row coordinate is 16-bit signed.
 constexpr std::int32_t kLastDirectRow = 32767;
 
-std::u16string FitToWidth(std::u16string_view text, std::size_t width) {
-  std::u16string line(text.substr(0, width));
-  line.resize(width, u' ');
-  return line;
+// The text cut or space-filled to `width`: the text itself when it already
+// is that wide, else a copy made in `buffer`. The live screen fits a window
+// of rows every second, so one buffer serves them all.
+std::u16string_view FitToWidth(std::u16string_view text, std::size_t width, std::u16string& buffer) {
+  if (text.size() == width) return text;
+  buffer.assign(text.substr(0, width));
+  buffer.resize(width, u' ');
+  return buffer;
 }
 
 }  // namespace
@@ -32,9 +36,12 @@ bool TryWriteConsoleBufferLine(std::int32_t row, std::u16string_view line, Conso
     const std::size_t count = line.size();
     if (console.WriteRowCharacters(row, line) != static_cast<std::int64_t>(count)) return false;
     // Foreground colour on a black background, nothing else. One buffer for
-    // every call: the live screen rewrites a window of rows every second.
+    // every call, filled again only for another width or colour: the live
+    // screen rewrites a window of rows every second.
     thread_local std::vector<std::uint16_t> attributes;
-    attributes.assign(count, static_cast<std::uint16_t>(static_cast<int>(colour) & 15));
+    const auto attribute = static_cast<std::uint16_t>(static_cast<int>(colour) & 15);
+    if (attributes.size() != count || (count != 0 && attributes.front() != attribute))
+      attributes.assign(count, attribute);
     return console.WriteRowAttributes(row, attributes) == static_cast<std::int64_t>(count);
   } catch (const std::exception&) {
     return false;
@@ -50,7 +57,8 @@ void RewriteLine(std::int32_t row, std::u16string_view text, ConsoleColor colour
     console.SetCursorPosition(0, row);
     console.SetForegroundColor(colour);
     const std::size_t cells = static_cast<std::size_t>(std::max(0, width - 1));
-    console.Write(FitToWidth(text, cells));
+    std::u16string buffer;
+    console.Write(FitToWidth(text, cells, buffer));
     console.ResetColor();
   } catch (...) {
     failure = std::current_exception();
@@ -72,7 +80,8 @@ void RewriteLine(std::int32_t row, std::u16string_view text, ConsoleColor colour
 
 void RewriteLineWithoutMovingViewport(std::int32_t row, std::u16string_view text, ConsoleColor colour) {
   const std::size_t cells = static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1));
-  const std::u16string line = FitToWidth(text, cells);
+  thread_local std::u16string buffer;
+  const std::u16string_view line = FitToWidth(text, cells, buffer);
   if (row >= 0 && row <= kLastDirectRow && TryWriteConsoleBufferLine(row, line, colour)) return;
   if (!IsConsoleRowVisible(row)) return;
 

@@ -6,20 +6,56 @@
 namespace Vorlane {
 namespace {
 
-// U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069.
-bool IsBidiControl(char16_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+// Rows are written eight units at a time: the fixed inner loops below
+// compile to vector instructions, and the screens write whole rows.
+constexpr std::size_t kStep = 8;
+
+// True for every unit NeedsVisibleSubstitute is true for, and for a few
+// others: it takes the bidirectional controls with everything between them
+// (ellipses and other punctuation among it), in half the instructions.
+constexpr bool MayNeedVisibleSubstitute(char16_t c) {
+  return (c < 0x20u) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
+         (static_cast<std::uint16_t>(c - 0x061Cu) <= 0x2069u - 0x061Cu);
+}
+
+// Whether any unit of the text needs a stand-in. The cheap test runs over
+// the whole text lane by lane (its last step overlapping the one before);
+// only a text it flags is tested exactly.
+bool AnyNeedsVisibleSubstitute(std::u16string_view text) {
+  const std::size_t size = text.size();
+  if (size < kStep) return std::any_of(text.begin(), text.end(), NeedsVisibleSubstitute);
+  std::uint16_t lanes[kStep] = {};
+  for (std::size_t step = 0; step < size; step += kStep) {
+    const std::size_t i = std::min(step, size - kStep);
+    for (std::size_t k = 0; k < kStep; ++k) lanes[k] |= static_cast<std::uint16_t>(MayNeedVisibleSubstitute(text[i + k]));
+  }
+  std::uint16_t maybe = 0;
+  for (const std::uint16_t lane : lanes) maybe = static_cast<std::uint16_t>(maybe | lane);
+  return maybe != 0 && std::any_of(text.begin(), text.end(), NeedsVisibleSubstitute);
+}
+
+void CopyCharacters(char16_t* out, std::u16string_view text) {
+  if (AnyNeedsVisibleSubstitute(text)) {
+    std::transform(text.begin(), text.end(), out, VisibleSubstitute);
+  } else {
+    std::copy(text.begin(), text.end(), out);
+  }
+}
+
+// out[i] = value(i) for the first `count` attributes.
+template <typename Value>
+void SetAttributes(std::uint8_t* out, std::size_t count, Value value) {
+  std::size_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    // Through a block of its own, as `value` may read memory `out` could alias.
+    std::uint8_t block[kStep];
+    for (std::size_t k = 0; k < kStep; ++k) block[k] = value(i + k);
+    std::copy(block, block + kStep, out + i);
+  }
+  for (; i < count; ++i) out[i] = value(i);
 }
 
 }  // namespace
-
-char16_t VisibleSubstitute(char16_t c) {
-  if (c < 0x20) return static_cast<char16_t>(0x2400 + c);
-  if (c == 0x7F) return char16_t(0x2421);
-  if (c >= 0x80 && c <= 0x9F) return char16_t(0xFFFD);
-  if (IsBidiControl(c)) return char16_t(0xFFFD);
-  return c;
-}
 
 ScreenModel::ScreenModel(int width, int windowHeight, int bufferHeight)
     : width_(std::max(1, width)),
@@ -33,10 +69,22 @@ void ScreenModel::CheckRow(int row) const {
   }
 }
 
-std::vector<Cell>& ScreenModel::RowForWrite(int row, int minLength) {
+void ScreenModel::Row::Grow(std::size_t length) {
+  if (length <= length_) return;
+  std::vector<char16_t> grown(length + (length + 1) / 2);
+  const auto chars = std::copy_n(Chars(), length_, grown.begin());
+  std::fill(chars, grown.begin() + static_cast<std::ptrdiff_t>(length), Cell{}.Char);
+  auto* attributes = reinterpret_cast<std::uint8_t*>(grown.data() + length);
+  std::fill(std::copy_n(Attributes(), length_, attributes), attributes + length,
+            static_cast<std::uint8_t>(Cell{}.Attribute));
+  units_.swap(grown);
+  length_ = length;
+}
+
+ScreenModel::Row& ScreenModel::RowForWrite(int row, int minLength) {
   if (static_cast<int>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
-  auto& cells = rows_[static_cast<std::size_t>(row)];
-  if (static_cast<int>(cells.size()) < minLength) cells.resize(static_cast<std::size_t>(minLength));
+  Row& cells = rows_[static_cast<std::size_t>(row)];
+  cells.Grow(static_cast<std::size_t>(std::max(minLength, 0)));
   return cells;
 }
 
@@ -64,9 +112,10 @@ void ScreenModel::FollowCursor() {
 void ScreenModel::Write(std::u16string_view text) {
   while (!text.empty()) {
     const std::size_t run = std::min(text.size(), static_cast<std::size_t>(width_ - cursor_.Left));
-    auto& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
-    Cell* cell = cells.data() + cursor_.Left;
-    for (std::size_t i = 0; i < run; ++i) cell[i] = Cell{VisibleSubstitute(text[i]), attribute_};
+    Row& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
+    const auto left = static_cast<std::size_t>(cursor_.Left);
+    std::fill_n(cells.Attributes() + left, run, static_cast<std::uint8_t>(attribute_));
+    CopyCharacters(cells.Chars() + left, text.substr(0, run));
     cursor_.Left += static_cast<int>(run);
     text.remove_prefix(run);
     if (cursor_.Left >= width_) AdvanceRow();
@@ -123,8 +172,7 @@ int ScreenModel::WriteRowCharacters(int row, std::u16string_view text, int limit
   int n = std::min(static_cast<int>(text.size()), width_);
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
-  auto& cells = RowForWrite(row, n);
-  for (int i = 0; i < n; ++i) cells[static_cast<std::size_t>(i)].Char = VisibleSubstitute(text[static_cast<std::size_t>(i)]);
+  CopyCharacters(RowForWrite(row, n).Chars(), text.substr(0, static_cast<std::size_t>(n)));
   return n;
 }
 
@@ -133,10 +181,8 @@ int ScreenModel::WriteRowAttributes(int row, std::span<const std::uint16_t> attr
   int n = std::min(static_cast<int>(attributes.size()), width_);
   if (limit >= 0) n = std::min(n, limit);
   if (n == 0) return 0;
-  auto& cells = RowForWrite(row, n);
-  for (int i = 0; i < n; ++i) {
-    cells[static_cast<std::size_t>(i)].Attribute = static_cast<std::uint16_t>(attributes[static_cast<std::size_t>(i)] & 0xFF);
-  }
+  SetAttributes(RowForWrite(row, n).Attributes(), static_cast<std::size_t>(n),
+                [attributes](std::size_t i) { return static_cast<std::uint8_t>(attributes[i] & 0xFF); });
   return n;
 }
 
@@ -152,15 +198,17 @@ void ScreenModel::Resize(int width, int windowHeight) {
 
 Cell ScreenModel::At(int left, int row) const {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || left < 0 || left >= width_) return Cell{};
-  const auto& cells = rows_[static_cast<std::size_t>(row)];
-  return left < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(left)] : Cell{};
+  const Row& cells = rows_[static_cast<std::size_t>(row)];
+  const auto column = static_cast<std::size_t>(left);
+  return column < cells.Length() ? Cell{cells.Chars()[column], cells.Attributes()[column]} : Cell{};
 }
 
 std::vector<Cell> ScreenModel::RowCells(int row) const {
   std::vector<Cell> out(static_cast<std::size_t>(width_));
   if (row >= 0 && row < static_cast<int>(rows_.size())) {
-    const auto& cells = rows_[static_cast<std::size_t>(row)];
-    std::copy_n(cells.begin(), std::min(cells.size(), out.size()), out.begin());
+    const Row& cells = rows_[static_cast<std::size_t>(row)];
+    for (std::size_t i = 0; i < std::min(cells.Length(), out.size()); ++i)
+      out[i] = Cell{cells.Chars()[i], cells.Attributes()[i]};
   }
   return out;
 }

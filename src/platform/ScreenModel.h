@@ -36,7 +36,25 @@ struct Cell {
 // Pictures (U+2400-U+2421), C1 controls become U+FFFD. So do the bidirectional
 // controls: a terminal that reorders text would otherwise draw the rest of the
 // row, code digits included, in an order of the text's choosing.
-char16_t VisibleSubstitute(char16_t c);
+//
+// Inline and free of branches on the common path: every cell the screens
+// write passes through it, whole rows every second.
+constexpr bool NeedsVisibleSubstitute(char16_t c) {
+  // U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 are the
+  // bidirectional controls. Each range is one unsigned 16-bit difference, so
+  // that a run of units is tested eight at a time in vector registers.
+  const auto below = [c](unsigned from, unsigned count) {
+    return static_cast<std::uint16_t>(c - from) < count;
+  };
+  return (c < 0x20u) | below(0x7F, 0x21) | (c == 0x061Cu) | below(0x200E, 2) | below(0x202A, 5) | below(0x2066, 4);
+}
+
+constexpr char16_t VisibleSubstitute(char16_t c) {
+  if (!NeedsVisibleSubstitute(c)) return c;
+  if (c < 0x20) return static_cast<char16_t>(0x2400 + c);
+  if (c == 0x7F) return char16_t(0x2421);
+  return char16_t(0xFFFD);  // C1 controls and the bidirectional ones
+}
 
 class ScreenModel {
  public:
@@ -91,7 +109,26 @@ class ScreenModel {
   std::uint64_t RepaintGeneration() const { return repaintGeneration_; }
 
  private:
-  std::vector<Cell>& RowForWrite(int row, int minLength);
+  // A row's cells in one allocation: its characters, then their attributes
+  // a byte each (an attribute is two four-bit colours). A row write copies
+  // the characters whole and fills the attributes in one stretch of memory,
+  // which matters for a list of 100000 rows repainted every second.
+  class Row {
+   public:
+    std::size_t Length() const { return length_; }
+    char16_t* Chars() { return units_.data(); }
+    const char16_t* Chars() const { return units_.data(); }
+    std::uint8_t* Attributes() { return reinterpret_cast<std::uint8_t*>(units_.data() + length_); }
+    const std::uint8_t* Attributes() const { return reinterpret_cast<const std::uint8_t*>(units_.data() + length_); }
+    // Longer, the new cells blank; never shorter.
+    void Grow(std::size_t length);
+
+   private:
+    std::vector<char16_t> units_;
+    std::size_t length_ = 0;
+  };
+
+  Row& RowForWrite(int row, int minLength);
   void AdvanceRow();
   void FollowCursor();
   void CheckRow(int row) const;
@@ -105,7 +142,7 @@ class ScreenModel {
   bool cursorVisible_ = true;
   std::uint16_t attribute_ = kDefaultAttribute;
   // Rows are allocated on demand; a short or missing row reads as blanks.
-  std::deque<std::vector<Cell>> rows_;
+  std::deque<Row> rows_;
   std::uint64_t repaintGeneration_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "screens/TotpScreenRepaint.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <string>
@@ -31,6 +32,14 @@ EntryRun EntriesOnRows(std::span<const std::int32_t> rows, PaintedRows band) {
   const auto first = std::lower_bound(rows.begin(), rows.end(), band.first);
   const auto end = std::lower_bound(first, rows.end(), band.end);
   return {static_cast<std::size_t>(first - rows.begin()), static_cast<std::size_t>(end - rows.begin())};
+}
+
+constexpr std::size_t kCodesPerRun = 32;
+
+// Whether entry i shows its code: all do unless codes are hidden, and then
+// only the revealed one.
+bool IsShown(std::size_t i, std::optional<std::int32_t> revealChoice) {
+  return !s_hideCodes || revealChoice == static_cast<std::int32_t>(i);
 }
 
 }  // namespace
@@ -70,22 +79,35 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
   // more than their codes.
   std::u16string line;
   line.reserve(256);
-  std::u16string code;
+  // Each row is cut or filled to the width a rewrite writes, so the rewrite
+  // takes it as it is instead of fitting a copy.
+  const auto cells = static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1));
+  // The codes of a run of rows are made together before the run's rows are
+  // written: the digest code and its state stay hot in the caches through
+  // the run instead of being pushed out by each row's text and console write.
+  std::array<std::u16string, kCodesPerRun> codes;
   const EntryRun shownRun = EntriesOnRows(rows, band);
-  for (std::size_t i = shownRun.first; i < shownRun.end; ++i) {
-    const TotpEntry& entry = s_entries[i];
-    const auto index = static_cast<std::int32_t>(i);
-    const std::int32_t remaining = RemainingSeconds(unixSeconds, entry.PeriodSeconds());
-    const bool shown = !s_hideCodes || revealChoice == index;
-    if (shown) {
-      code = entry.Code(unixSeconds);
-    } else {
-      code.assign(static_cast<std::size_t>(std::max(entry.Digits(), 0)), u'*');
+  for (std::size_t first = shownRun.first; first < shownRun.end; first += kCodesPerRun) {
+    const std::size_t end = std::min(shownRun.end, first + kCodesPerRun);
+    for (std::size_t i = first; i < end; ++i) {
+      const TotpEntry& entry = s_entries[i];
+      std::u16string& code = codes[i - first];
+      if (IsShown(i, revealChoice)) {
+        code = entry.Code(unixSeconds);
+      } else {
+        code.assign(static_cast<std::size_t>(std::max(entry.Digits(), 0)), u'*');
+      }
     }
-    line.clear();
-    AppendTotpDisplayLine(line, index, entry, code, remaining, fields);
-    RewriteLineWithoutMovingViewport(rows[i], line,
-                                     shown ? Vorlane::ConsoleColor::White : Vorlane::ConsoleColor::DarkGray);
+    for (std::size_t i = first; i < end; ++i) {
+      const TotpEntry& entry = s_entries[i];
+      line.clear();
+      AppendTotpDisplayLine(line, static_cast<std::int32_t>(i), entry, codes[i - first],
+                            RemainingSeconds(unixSeconds, entry.PeriodSeconds()), fields);
+      line.resize(cells, u' ');
+      RewriteLineWithoutMovingViewport(rows[i], line,
+                                       IsShown(i, revealChoice) ? Vorlane::ConsoleColor::White
+                                                                : Vorlane::ConsoleColor::DarkGray);
+    }
   }
 }
 

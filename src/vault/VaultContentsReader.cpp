@@ -7,6 +7,7 @@
 #include "platform/Utf16.h"
 #include "totp/Base32.h"
 #include "vault/BinaryReader.h"
+#include "vault/EntrySecretPool.h"
 #include "vault/EntryTextArena.h"
 #include "vault/VaultContents.h"
 
@@ -41,12 +42,12 @@ std::size_t MinimumEntrySize(EntryLayout layout) {
 
 constexpr std::u16string_view kInvalidEntry = u"Vault contains an invalid TOTP entry.";
 
-SecretBuffer ReadRawSecret(Vorlane::BinaryReader& reader) {
+SecretBuffer ReadRawSecret(Vorlane::BinaryReader& reader, EntrySecretPool& secrets) {
   const std::int32_t length = reader.ReadInt32();
   if (length < 1 || length > kMaxSecretLength) Invalid(u"Vault contains an invalid TOTP secret length.");
   if (static_cast<std::size_t>(length) > reader.Remaining())
     throw Vorlane::EndOfDataError(u"Vault ended while reading a TOTP secret.");
-  return MakeSecret(Vorlane::SecureBytes(reader.ReadBytes(static_cast<std::size_t>(length))));
+  return secrets.Add(reader.ReadBytes(static_cast<std::size_t>(length)));
 }
 
 SecretBuffer DecodeBase32Secret(const Vorlane::SecureChars& text) {
@@ -56,8 +57,8 @@ SecretBuffer DecodeBase32Secret(const Vorlane::SecureChars& text) {
 }
 
 // Built in its place at the end of the list: no entry is moved.
-void ReadEntryInto(std::vector<TotpEntry>& entries, EntryTextArena& texts, Vorlane::BinaryReader& reader,
-                   EntryLayout layout) {
+void ReadEntryInto(std::vector<TotpEntry>& entries, EntryTextArena& texts, EntrySecretPool& secrets,
+                   Vorlane::BinaryReader& reader, EntryLayout layout) {
   EntryTextArena::Utf8Texts text;  // name, issuer, account, notes
   text[0] = reader.ReadStringBytes();
   if (layout != EntryLayout::NameAndBase32) {
@@ -67,7 +68,7 @@ void ReadEntryInto(std::vector<TotpEntry>& entries, EntryTextArena& texts, Vorla
   SecretBuffer secret;
   Vorlane::SecureChars secretText;
   if (layout == EntryLayout::FullRawSecret)
-    secret = ReadRawSecret(reader);
+    secret = ReadRawSecret(reader, secrets);
   else
     secretText = reader.ReadSecureString();
   const std::int32_t digits = reader.ReadInt32();
@@ -131,7 +132,8 @@ VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16
   pending.entries.reserve(
       std::min(static_cast<std::size_t>(count), reader.Remaining() / MinimumEntrySize(layout) + 1));
   Vorlane::AdviseFill(pending.entries.data(), pending.entries.capacity() * sizeof(TotpEntry));
-  for (std::int32_t i = 0; i < count; ++i) ReadEntryInto(pending.entries, texts, reader, layout);
+  EntrySecretPool secrets(pending.entries.capacity());
+  for (std::int32_t i = 0; i < count; ++i) ReadEntryInto(pending.entries, texts, secrets, reader, layout);
 
   if (reader.Remaining() != 0) Invalid(u"Unexpected trailing vault data.");
   texts.Finish();

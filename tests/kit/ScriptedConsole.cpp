@@ -82,10 +82,8 @@ void ScriptedConsole::ClearFaults() {
   charLimit_ = attributeLimit_ = -1;
 }
 
-void ScriptedConsole::Enter(ConsoleOp op) {
-  auto index = static_cast<std::size_t>(op);
-  ++calls_[index];
-  Fault& fault = faults_[index];
+void ScriptedConsole::EnterPlanned(ConsoleOp op) {
+  Fault& fault = faults_[static_cast<std::size_t>(op)];
   bool fail = fault.Always;
   if (fault.Countdown > 0 && --fault.Countdown == 0) fail = true;
   if (fail) throw ConsoleError(std::string("Scripted failure of ") + ConsoleOpName(op) + ".");

@@ -167,7 +167,15 @@ class ScriptedConsole : public Console {
     int Countdown = 0;  // fails when it reaches 0 from 1
   };
 
-  void Enter(ConsoleOp op);
+  // Counts the call and fails it when the plan says so. Inline, with the
+  // plan looked at only for an operation that has one: benchmarks repaint
+  // whole screens through this console.
+  void Enter(ConsoleOp op) {
+    const auto index = static_cast<std::size_t>(op);
+    ++calls_[index];
+    if (faults_[index].Always || faults_[index].Countdown > 0) EnterPlanned(op);
+  }
+  void EnterPlanned(ConsoleOp op);
   bool Due(const Event& event) const;
   // Applies resizes at the head of the script that are due (or, when
   // `waitForThem`, all of them, moving the clock forward).

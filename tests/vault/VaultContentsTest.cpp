@@ -280,6 +280,23 @@ TEST_F(VaultContentsTest, EveryEntryReadsBackItsOwnTexts) {
   }
 }
 
+// Secrets read together share storage, yet each is its own buffer, and all
+// are zeroed when the vault's entries are replaced.
+TEST_F(VaultContentsTest, SecretsReadTogetherAreSeparateAndWipedWithTheEntries) {
+  RawContents raw{.schema = 8};
+  raw.entries = {RawEntry{.secret = {1, 1, 1}}, RawEntry{.secret = {2, 2}}, RawEntry{.secret = {3}}};
+  LoadVaultPlaintext(Build(raw));
+  ASSERT_EQ(s_entries.size(), 3u);
+  const SecretBuffer kept = s_entries[1].SecretBytes();
+  s_entries[0].SecretBytes()->ZeroInPlace();
+  EXPECT_EQ(Secret(s_entries[1]), (std::vector<std::uint8_t>{2, 2}));
+  EXPECT_EQ(Secret(s_entries[2]), (std::vector<std::uint8_t>{3}));
+
+  LoadVaultPlaintext(Build(RawContents{.schema = 8}));
+  EXPECT_EQ(kept->size(), 2u);
+  EXPECT_TRUE(kept->IsAllZero());
+}
+
 TEST_F(VaultContentsTest, LegacyVersionTwoFileOpens) {
   // Version 2 has no flags byte: costs at offset 5, salt at 17, nonce at 49.
   std::vector<std::uint8_t> header = {'V', 'R', 'L', 'N', 2};
