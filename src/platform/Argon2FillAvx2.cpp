@@ -115,6 +115,13 @@ VORLANE_AVX2 void PermuteColumnPair(const std::uint64_t* z, const std::uint64_t*
 
 __attribute__((target("avx2"))) void Argon2CompressAvx2(const Argon2Block& previous, const Argon2Block& reference,
                                                         Argon2Block& next, bool accumulate) noexcept {
+  // The reference block is anywhere in memory, and so, in later passes, is
+  // the one overwritten: asking for all their cache lines at once lets the
+  // misses overlap instead of meeting them a row at a time.
+  for (std::size_t line = 0; line < kArgon2BlockWords; line += 8) {
+    _mm_prefetch(reinterpret_cast<const char*>(reference.Words + line), _MM_HINT_T0);
+    if (accumulate) _mm_prefetch(reinterpret_cast<const char*>(next.Words + line), _MM_HINT_T0);
+  }
   Argon2Block r;
   Argon2Block z;
   for (int row = 0; row < 8; ++row) PermuteRow(previous, reference, r.Words, z.Words, row);

@@ -56,6 +56,11 @@ inline void Permute(std::uint64_t* w, const int (&at)[16]) {
 
 void Argon2CompressPortable(const Argon2Block& previous, const Argon2Block& reference, Argon2Block& next,
                             bool accumulate) noexcept {
+  // As in the AVX2 kernel: the misses on both far blocks overlap.
+  for (std::size_t line = 0; line < kArgon2BlockWords; line += 8) {
+    __builtin_prefetch(reference.Words + line);
+    if (accumulate) __builtin_prefetch(next.Words + line);
+  }
   Argon2Block r;
   Argon2Block z;
   for (std::size_t i = 0; i < kArgon2BlockWords; ++i) z.Words[i] = r.Words[i] = previous.Words[i] ^ reference.Words[i];
