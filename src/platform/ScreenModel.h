@@ -37,16 +37,16 @@ struct Cell {
 // controls: a terminal that reorders text would otherwise draw the rest of the
 // row, code digits included, in an order of the text's choosing.
 //
-// Inline and free of branches on the common path: every cell the screens
-// write passes through it, whole rows every second.
+// Inline and without a branch per range: the screen model tests every row
+// it is given, and the live screen gives it whole rows every second.
 constexpr bool NeedsVisibleSubstitute(char16_t c) {
   // U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 are the
-  // bidirectional controls. Each range is one unsigned 16-bit difference, so
-  // that a run of units is tested eight at a time in vector registers.
-  const auto below = [c](unsigned from, unsigned count) {
+  // bidirectional controls; each range is one unsigned 16-bit difference.
+  const auto below = [c](unsigned from, unsigned count) -> unsigned {
     return static_cast<std::uint16_t>(c - from) < count;
   };
-  return (c < 0x20u) | below(0x7F, 0x21) | (c == 0x061Cu) | below(0x200E, 2) | below(0x202A, 5) | below(0x2066, 4);
+  return ((c < 0x20u) | below(0x7F, 0x21) | (c == 0x061Cu) | below(0x200E, 2) | below(0x202A, 5) |
+          below(0x2066, 4)) != 0;
 }
 
 constexpr char16_t VisibleSubstitute(char16_t c) {

@@ -140,6 +140,51 @@ TEST(ScreenModelTest, BidirectionalControlsAreStoredAsVisibleStandIns) {
   }
 }
 
+// Rows are tested and copied in steps of several units, the last step of a
+// long text overlapping the one before and a short text unit by unit: a
+// control anywhere in a text of any length is caught, by both kinds of write,
+// and text between the ranges the test looks at stays as it is.
+TEST(ScreenModelTest, AControlAtAnyPositionOfAnyLengthIsStoredAsItsStandIn) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char16_t control : {char16_t(0x1B), char16_t(0x9B), char16_t(0x202E)}) {
+        SCOPED_TRACE(testing::Message() << length << " " << at << " " << int(control));
+        std::u16string text(length, u'x');
+        text[at] = control;
+        std::u16string expected(length, u'x');
+        expected[at] = VisibleSubstitute(control);
+        ScreenModel model(60, 5, 10);
+        model.WriteRowCharacters(1, text);
+        EXPECT_EQ(model.RowText(1).substr(0, length), expected);
+        model.Write(text);
+        EXPECT_EQ(model.RowText(0).substr(0, length), expected);
+      }
+    }
+  }
+  ScreenModel model(60, 5, 10);
+  const std::u16string plain = u"Caf\u00e9 \u2026 \u25A0\u00B7 \u200D\u2029\u206A 123456 \u0100";
+  model.WriteRowCharacters(0, plain);
+  EXPECT_EQ(Trimmed(model, 0), plain);
+}
+
+// A row grown by a longer write keeps the characters and colours it had.
+TEST(ScreenModelTest, AGrowingRowKeepsItsCellsAndTheNewOnesAreBlank) {
+  ScreenModel model(40, 5, 10);
+  const std::uint16_t attributes[] = {0x1C, 0x2A, 0x3B};
+  model.WriteRowCharacters(2, u"abc");
+  model.WriteRowAttributes(2, attributes);
+  model.SetCursor(20, 2);
+  model.SetForeground(ConsoleColor::Yellow);
+  model.Write(u"xyz");
+  EXPECT_EQ(Trimmed(model, 2), u"abc                 xyz");
+  EXPECT_EQ(model.At(1, 2).Attribute, 0x2A);
+  EXPECT_EQ(model.At(2, 2).Attribute, 0x3B);
+  EXPECT_EQ(model.At(3, 2), Cell{});
+  EXPECT_EQ(model.At(19, 2), Cell{});
+  EXPECT_EQ(model.At(21, 2).Attribute, MakeAttribute(ConsoleColor::Yellow));
+  EXPECT_EQ(model.At(23, 2), Cell{});
+}
+
 TEST(ScreenModelTest, ResizeKeepsRowsClampsTheColumnAndShowsTheCursor) {
   ScreenModel model(20, 10, 200);
   model.Write(u"0123456789abcdefghi");
