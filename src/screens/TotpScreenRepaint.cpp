@@ -42,6 +42,22 @@ bool IsShown(std::size_t i, std::optional<std::int32_t> revealChoice) {
   return !s_hideCodes || revealChoice == static_cast<std::int32_t>(i);
 }
 
+// The seconds left at one time for one period after another. Most vaults
+// use one period throughout, so a pass divides once instead of once a row.
+struct RemainingAt {
+  std::int64_t unixSeconds;
+  std::int32_t period = 0;
+  std::int32_t seconds = 0;
+
+  std::int32_t For(std::int32_t periodSeconds) {
+    if (periodSeconds != period) {
+      period = periodSeconds;
+      seconds = RemainingSeconds(unixSeconds, periodSeconds);
+    }
+    return seconds;
+  }
+};
+
 }  // namespace
 
 std::int32_t RemainingSeconds(std::int64_t unixSeconds, std::int32_t periodSeconds) {
@@ -86,6 +102,7 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
   // written: the digest code and its state stay hot in the caches through
   // the run instead of being pushed out by each row's text and console write.
   std::array<std::u16string, kCodesPerRun> codes;
+  RemainingAt remaining{unixSeconds};
   const EntryRun shownRun = EntriesOnRows(rows, band);
   for (std::size_t first = shownRun.first; first < shownRun.end; first += kCodesPerRun) {
     const std::size_t end = std::min(shownRun.end, first + kCodesPerRun);
@@ -105,7 +122,7 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
       const TotpEntry& entry = s_entries[i];
       line.clear();
       AppendTotpDisplayLine(line, static_cast<std::int32_t>(i), entry, codes[i - first],
-                            RemainingSeconds(unixSeconds, entry.PeriodSeconds()), fields);
+                            remaining.For(entry.PeriodSeconds()), fields);
       line.resize(cells, u' ');
       RewriteLineWithoutMovingViewport(rows[i], line,
                                        IsShown(i, revealChoice) ? Vorlane::ConsoleColor::White
