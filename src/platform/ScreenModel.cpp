@@ -1,7 +1,11 @@
 #include "platform/ScreenModel.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace Vorlane {
 namespace {
@@ -9,6 +13,11 @@ namespace {
 // Rows are written eight units at a time: the fixed inner loops below
 // compile to vector instructions, and the screens write whole rows.
 constexpr std::size_t kStep = 8;
+
+// A cell as one 32-bit word: its character in one half, its attribute in the other.
+static_assert(sizeof(Cell) == 4 && offsetof(Cell, Attribute) == 2 && std::is_trivially_copyable_v<Cell>);
+constexpr unsigned kCharShift = std::endian::native == std::endian::little ? 0 : 16;
+constexpr unsigned kAttributeShift = 16 - kCharShift;
 
 // True for every unit NeedsVisibleSubstitute is true for, and for a few
 // others: it takes the bidirectional controls with everything between them
@@ -65,7 +74,8 @@ ScreenModel::ScreenModel(int width, int windowHeight, int bufferHeight)
     : width_(std::max(1, width)),
       windowHeight_(std::max(1, windowHeight)),
       configuredBufferHeight_(std::max(1, bufferHeight)),
-      bufferHeight_(std::max(configuredBufferHeight_, windowHeight_)) {}
+      bufferHeight_(std::max(configuredBufferHeight_, windowHeight_)),
+      blankRow_(static_cast<std::size_t>(width_)) {}
 
 void ScreenModel::FailRow(int row) {
   throw ConsoleError("Row " + std::to_string(row) + " is outside the screen buffer.");
@@ -190,6 +200,7 @@ int ScreenModel::WriteRowAttributes(int row, std::span<const std::uint16_t> attr
 
 void ScreenModel::Resize(int width, int windowHeight) {
   width_ = std::max(1, width);
+  blankRow_.assign(static_cast<std::size_t>(width_), Cell{});
   windowHeight_ = std::max(1, windowHeight);
   bufferHeight_ = std::max(configuredBufferHeight_, windowHeight_);
   cursor_.Left = std::min(cursor_.Left, width_ - 1);
@@ -206,11 +217,30 @@ Cell ScreenModel::At(int left, int row) const {
 }
 
 std::vector<Cell> ScreenModel::RowCells(int row) const {
-  std::vector<Cell> out(static_cast<std::size_t>(width_));
+  std::vector<Cell> out(blankRow_);  // copied whole rather than made cell by cell
   if (row >= 0 && row < static_cast<int>(rows_.size())) {
+    // Eight cells at a time, each made as the 32-bit word it is, which the
+    // compiler interleaves with vector instructions: the terminal renderer
+    // reads every row of the window on each of its passes.
     const Row& cells = rows_[static_cast<std::size_t>(row)];
-    for (std::size_t i = 0; i < std::min(cells.Length(), out.size()); ++i)
-      out[i] = Cell{cells.Chars()[i], cells.Attributes()[i]};
+    const std::size_t count = std::min(cells.Length(), out.size());
+    const char16_t* chars = cells.Chars();
+    const std::uint8_t* attributes = cells.Attributes();
+    std::size_t i = 0;
+    Cell* to = out.data();
+    for (; i + kStep <= count; i += kStep) {
+      // Read into blocks of their own first: `to` might alias the row.
+      char16_t stepChars[kStep];
+      std::uint8_t stepAttributes[kStep];
+      std::memcpy(stepChars, chars + i, sizeof stepChars);
+      std::memcpy(stepAttributes, attributes + i, sizeof stepAttributes);
+      for (std::size_t k = 0; k < kStep; ++k) {
+        const std::uint32_t word =
+            std::uint32_t{stepChars[k]} << kCharShift | std::uint32_t{stepAttributes[k]} << kAttributeShift;
+        std::memcpy(static_cast<void*>(to + i + k), &word, sizeof word);
+      }
+    }
+    for (; i < count; ++i) out[i] = Cell{chars[i], attributes[i]};
   }
   return out;
 }

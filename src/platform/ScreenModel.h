@@ -148,6 +148,7 @@ class ScreenModel {
   // Rows are allocated on demand; a short or missing row reads as blanks.
   std::deque<Row> rows_;
   std::uint64_t repaintGeneration_ = 0;
+  std::vector<Cell> blankRow_;  // Width() blank cells, the start of every RowCells
 };
 
 }  // namespace Vorlane
