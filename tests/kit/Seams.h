@@ -13,41 +13,28 @@
 
 namespace Vorlane {
 
-// Draws random bytes from `source` instead of the operating system.
-class ScopedRandomSource {
+// Puts a replacement in place through a seam's exchange function while it
+// lives, and the one it replaced back when it goes.
+template <class Value, auto Exchange>
+class ScopedExchange {
  public:
-  explicit ScopedRandomSource(RandomSource source) : previous_(ExchangeRandomSource(std::move(source))) {}
-  ~ScopedRandomSource() { ExchangeRandomSource(std::move(previous_)); }
-  ScopedRandomSource(const ScopedRandomSource&) = delete;
-  ScopedRandomSource& operator=(const ScopedRandomSource&) = delete;
+  explicit ScopedExchange(Value replacement) : previous_(Exchange(std::move(replacement))) {}
+  ~ScopedExchange() { Exchange(std::move(previous_)); }
+  ScopedExchange(const ScopedExchange&) = delete;
+  ScopedExchange& operator=(const ScopedExchange&) = delete;
 
  private:
-  RandomSource previous_;
+  Value previous_;
 };
+
+// Draws random bytes from the given source instead of the operating system.
+using ScopedRandomSource = ScopedExchange<RandomSource, &ExchangeRandomSource>;
 
 // Makes every Argon2 derivation use the given compression kernel.
-class ScopedArgon2Kernel {
- public:
-  explicit ScopedArgon2Kernel(Argon2Kernel kernel) : previous_(ExchangeArgon2Kernel(kernel)) {}
-  ~ScopedArgon2Kernel() { ExchangeArgon2Kernel(previous_); }
-  ScopedArgon2Kernel(const ScopedArgon2Kernel&) = delete;
-  ScopedArgon2Kernel& operator=(const ScopedArgon2Kernel&) = delete;
+using ScopedArgon2Kernel = ScopedExchange<Argon2Kernel, &ExchangeArgon2Kernel>;
 
- private:
-  Argon2Kernel previous_;
-};
-
-// Shows every key arena to `observer` just before it is unmapped.
-class ScopedKeyArenaObserver {
- public:
-  explicit ScopedKeyArenaObserver(KeyArenaObserver observer) : previous_(ExchangeKeyArenaObserver(observer)) {}
-  ~ScopedKeyArenaObserver() { ExchangeKeyArenaObserver(previous_); }
-  ScopedKeyArenaObserver(const ScopedKeyArenaObserver&) = delete;
-  ScopedKeyArenaObserver& operator=(const ScopedKeyArenaObserver&) = delete;
-
- private:
-  KeyArenaObserver previous_;
-};
+// Shows every key arena to the given observer just before it is unmapped.
+using ScopedKeyArenaObserver = ScopedExchange<KeyArenaObserver, &ExchangeKeyArenaObserver>;
 
 }  // namespace Vorlane
 
@@ -55,16 +42,7 @@ namespace EncryptionEngine {
 
 // Writes vaults with cheap Argon2 costs; they must still be ones a header
 // may carry.
-class ScopedCostsForTesting {
- public:
-  explicit ScopedCostsForTesting(Argon2Costs costs) : previous_(ExchangeCosts(costs)) {}
-  ~ScopedCostsForTesting() { ExchangeCosts(previous_); }
-  ScopedCostsForTesting(const ScopedCostsForTesting&) = delete;
-  ScopedCostsForTesting& operator=(const ScopedCostsForTesting&) = delete;
-
- private:
-  Argon2Costs previous_;
-};
+using ScopedCostsForTesting = Vorlane::ScopedExchange<Argon2Costs, &ExchangeCosts>;
 
 }  // namespace EncryptionEngine
 
@@ -84,16 +62,7 @@ class ScopedTotpScreenFlowsForTesting {
   const TotpScreenFlows* previous_;
 };
 
-// Makes the screens' saves run `save` instead of SaveVault.
-class ScopedVaultSaverForTesting {
- public:
-  explicit ScopedVaultSaverForTesting(std::function<void()> save) : previous_(ExchangeVaultSaver(std::move(save))) {}
-  ~ScopedVaultSaverForTesting() { ExchangeVaultSaver(std::move(previous_)); }
-  ScopedVaultSaverForTesting(const ScopedVaultSaverForTesting&) = delete;
-  ScopedVaultSaverForTesting& operator=(const ScopedVaultSaverForTesting&) = delete;
-
- private:
-  std::function<void()> previous_;
-};
+// Makes the screens' saves run the given function instead of SaveVault.
+using ScopedVaultSaverForTesting = Vorlane::ScopedExchange<std::function<void()>, &ExchangeVaultSaver>;
 
 }  // namespace Program

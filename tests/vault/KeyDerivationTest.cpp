@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "kit/Seams.h"
@@ -56,16 +57,17 @@ TEST(KeyDerivationTest, TheWorkingAreaIsZeroedBeforeItIsGivenBack) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// Derives with the address space capped below the working area; exits 0 on
-// the expected refusal.
-[[noreturn]] void DeriveWithoutMemory() {
-  const rlimit limit{std::size_t{256} << 20, std::size_t{256} << 20};
-  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+// Derives with the address space capped at `limit` bytes; exits 0 when the
+// derivation is refused with `expected`.
+[[noreturn]] void DeriveWithin(std::size_t limit, std::int32_t memoryKiB, std::int32_t lanes,
+                               std::u16string_view expected) {
+  const rlimit cap{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(2);
   const std::vector<std::uint8_t> salt(32, 1);
   try {
-    EncryptionEngine::DeriveKey(Pw(u"pw"), {}, salt, 1048576, 1, 1);
+    EncryptionEngine::DeriveKey(Pw(u"pw"), {}, salt, memoryKiB, 1, lanes);
   } catch (const Vorlane::InvalidOperationError& error) {
-    std::_Exit(error.Message() == u"Key derivation failed: Memory allocation error" ? 0 : 3);
+    std::_Exit(error.Message() == expected ? 0 : 3);
   }
   std::_Exit(4);
 }
@@ -78,21 +80,6 @@ std::size_t AddressSpaceInUse() {
     if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
   return 0;
 }
-
-// Leaves room for the working area of 64 MiB and the stacks of a thread or
-// two of the sixteen lanes; exits 0 on the expected refusal.
-[[noreturn]] void DeriveWithoutThreads() {
-  const std::size_t room = AddressSpaceInUse() + (std::size_t{64 + 20} << 20);
-  const rlimit limit{room, room};
-  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
-  const std::vector<std::uint8_t> salt(32, 1);
-  try {
-    EncryptionEngine::DeriveKey(Pw(u"pw"), {}, salt, 65536, 1, 16);
-  } catch (const Vorlane::InvalidOperationError& error) {
-    std::_Exit(error.Message() == u"Key derivation failed: Threading failure" ? 0 : 3);
-  }
-  std::_Exit(4);
-}
 #endif
 
 // A system that refuses the memory gets the reference library's words, not
@@ -101,7 +88,9 @@ TEST(KeyDerivationTest, RefusedMemoryIsAnInvalidOperation) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
-  EXPECT_EXIT(DeriveWithoutMemory(), ::testing::ExitedWithCode(0), "");
+  // A 1 GiB working area under a 256 MiB cap.
+  EXPECT_EXIT(DeriveWithin(std::size_t{256} << 20, 1048576, 1, u"Key derivation failed: Memory allocation error"),
+              ::testing::ExitedWithCode(0), "");
 #endif
 }
 
@@ -111,7 +100,11 @@ TEST(KeyDerivationTest, RefusedThreadsAreAnInvalidOperation) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
-  EXPECT_EXIT(DeriveWithoutThreads(), ::testing::ExitedWithCode(0), "");
+  // Room for the working area of 64 MiB and the stacks of a thread or two
+  // of the sixteen lanes.
+  EXPECT_EXIT(DeriveWithin(AddressSpaceInUse() + (std::size_t{64 + 20} << 20), 65536, 16,
+                           u"Key derivation failed: Threading failure"),
+              ::testing::ExitedWithCode(0), "");
 #endif
 }
 
