@@ -1,12 +1,12 @@
 // The compression function in plain C++, for processors without AVX2. Its
 // temporaries live on the stack of a lane's thread, which that thread
 // scrubs when its lane is done.
+#include <bit>
+
 #include "platform/Argon2Block.h"
 
 namespace Vorlane {
 namespace {
-
-constexpr std::uint64_t RotateRight(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 
 // BLAKE2b's addition with the product of the low halves added twice.
 constexpr std::uint64_t BlaMka(std::uint64_t x, std::uint64_t y) {
@@ -15,13 +15,13 @@ constexpr std::uint64_t BlaMka(std::uint64_t x, std::uint64_t y) {
 
 inline void Mix(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, std::uint64_t& d) {
   a = BlaMka(a, b);
-  d = RotateRight(d ^ a, 32);
+  d = std::rotr(d ^ a, 32);
   c = BlaMka(c, d);
-  b = RotateRight(b ^ c, 24);
+  b = std::rotr(b ^ c, 24);
   a = BlaMka(a, b);
-  d = RotateRight(d ^ a, 16);
+  d = std::rotr(d ^ a, 16);
   c = BlaMka(c, d);
-  b = RotateRight(b ^ c, 63);
+  b = std::rotr(b ^ c, 63);
 }
 
 // The permutation P over sixteen words, given by their positions in the block.

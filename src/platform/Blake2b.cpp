@@ -1,6 +1,7 @@
 #include "platform/Blake2b.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/SecureBuffer.h"
@@ -21,17 +22,15 @@ constexpr std::uint8_t kSigma[12][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3},
 };
 
-constexpr std::uint64_t RotateRight(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
-
 inline void Mix(std::uint64_t* v, int a, int b, int c, int d, std::uint64_t x, std::uint64_t y) {
   v[a] = v[a] + v[b] + x;
-  v[d] = RotateRight(v[d] ^ v[a], 32);
+  v[d] = std::rotr(v[d] ^ v[a], 32);
   v[c] = v[c] + v[d];
-  v[b] = RotateRight(v[b] ^ v[c], 24);
+  v[b] = std::rotr(v[b] ^ v[c], 24);
   v[a] = v[a] + v[b] + y;
-  v[d] = RotateRight(v[d] ^ v[a], 16);
+  v[d] = std::rotr(v[d] ^ v[a], 16);
   v[c] = v[c] + v[d];
-  v[b] = RotateRight(v[b] ^ v[c], 63);
+  v[b] = std::rotr(v[b] ^ v[c], 63);
 }
 
 std::uint64_t LoadLe64(const std::uint8_t* p) {
