@@ -8,9 +8,6 @@
 namespace Vorlane {
 namespace {
 
-// The huge-page size of x86-64 and of arm64 with 4 KiB pages.
-constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
-
 std::size_t PageBytes() noexcept {
   static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   return page;

@@ -10,6 +10,9 @@
 
 namespace Vorlane {
 
+// The huge-page size of x86-64 and of arm64 with 4 KiB pages.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // Asks that the whole huge pages inside [start, start + bytes) be backed
 // by huge pages when first touched. For memory the caller owns and is about
 // to fill; does nothing to a range holding no whole huge page.

@@ -4,16 +4,15 @@
 
 #include <atomic>
 
+#include "platform/FillBlock.h"
+
 namespace Vorlane {
 namespace {
 
-// The huge-page size of x86-64 and of arm64 with 4 KiB pages. Aligning the
-// area to it lets every part of it be a huge page; elsewhere it costs a
-// little unused address space and nothing else.
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
 std::atomic<KeyArenaObserver> g_observer{nullptr};
 
+// Aligned to huge pages, every part of an area can be one; elsewhere that
+// costs a little unused address space and nothing else.
 std::size_t RoundUp(std::size_t bytes) noexcept {
   return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
