@@ -45,8 +45,6 @@ constexpr std::size_t kFlagsOffset = 5;
 
 }  // namespace
 
-Argon2Costs CurrentCosts() noexcept { return CostsInUse(); }
-
 Argon2Costs ExchangeCosts(Argon2Costs costs) {
   ValidateArgon2Parameters(costs.MemoryKiB, costs.Iterations, costs.Parallelism);
   const Argon2Costs previous = CostsInUse();

@@ -88,9 +88,6 @@ Vorlane::SecureBytes EncryptContents(std::span<const std::uint8_t> contents, std
 // parsed image, authenticated and decrypted into a buffer of their own.
 Vorlane::SecureBytes DecryptContents(const ParsedHeader& parsed, std::span<const std::uint8_t> key);
 
-// The costs Encrypt uses now: the defaults unless a test put others in place.
-Argon2Costs CurrentCosts() noexcept;
-
 // Seam for tests that write many vaults: puts other costs in place for the
 // images Encrypt makes from now on and returns the ones before. The costs
 // must still be ones a header may carry (else it raises as
