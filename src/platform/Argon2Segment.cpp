@@ -3,8 +3,6 @@
 namespace Vorlane {
 namespace {
 
-constexpr std::uint64_t kArgon2idType = 2;
-
 // Reference blocks chosen from pseudo-random numbers that depend on the
 // position only, not on the password: 128 pairs per address block.
 class AddressGenerator {

@@ -17,6 +17,8 @@ struct Argon2Geometry {
 };
 
 inline constexpr std::uint32_t kArgon2Slices = 4;
+// Argon2's type number for Argon2id, hashed into H0 and into every address block.
+inline constexpr std::uint32_t kArgon2idType = 2;
 
 // Computes the segment (pass, slice, lane) in `memory` (Blocks blocks, lane
 // after lane). The first two blocks of each lane must already be there.

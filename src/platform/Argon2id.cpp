@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "platform/Argon2Lanes.h"
+#include "platform/Argon2Segment.h"
 #include "platform/Blake2b.h"
 #include "platform/SecureBuffer.h"
 
@@ -10,7 +11,6 @@ namespace Vorlane {
 namespace {
 
 constexpr std::uint32_t kVersion = 0x13;
-constexpr std::uint32_t kArgon2idType = 2;
 
 static_assert(std::endian::native == std::endian::little, "blocks are hashed as their bytes in memory");
 
