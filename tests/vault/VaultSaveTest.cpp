@@ -216,10 +216,6 @@ TEST_F(VaultSaveTest, LongSecretFromAnOldSchemaIsKeptFromBeingSaved) {
   EXPECT_FALSE(Vorlane::FileExists(vaultPath_));
 }
 
-}  // namespace
-
-namespace {
-
 // A vault kept in a synced folder and opened through a link: the save goes
 // to the synced file, and the link stays a link to it.
 TEST_F(VaultSaveTest, VaultOpenedThroughALinkIsSavedWhereTheLinkPoints) {
@@ -281,10 +277,6 @@ TEST_F(VaultSaveTest, NewVaultNeverReplacesAFileAtItsName) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
   EXPECT_FALSE(s_vaultFileStamp.has_value());
 }
-
-}  // namespace
-
-namespace {
 
 // A FIFO at the temporary name, with nobody reading it: the save is refused
 // at once, the vault and the FIFO stay as they were, and a later save goes
