@@ -127,8 +127,9 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
 
 void SoundExpirationBeepIfDue(std::int64_t unixSeconds, std::optional<std::int64_t>& lastBeepSecond) {
   if (!s_expirationSound || s_entries.empty() || lastBeepSecond == unixSeconds) return;
+  RemainingAt remaining{unixSeconds};
   for (const TotpEntry& entry : s_entries) {
-    if (RemainingSeconds(unixSeconds, entry.PeriodSeconds()) <= kBeepWhenSecondsLeft) {
+    if (remaining.For(entry.PeriodSeconds()) <= kBeepWhenSecondsLeft) {
       BeepSafe(kBeepFrequencyHz, kBeepDurationMs);
       lastBeepSecond = unixSeconds;
       return;
