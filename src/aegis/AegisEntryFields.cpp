@@ -119,12 +119,14 @@ Vorlane::SecureBytes DecodeAsciiSecret(std::string_view text) {
 }  // namespace
 
 // The general path reads the "secret" property as GetJsonString reads it,
-// but into wiping memory: a string's UTF-8 is decoded straight into it.
+// but into wiping memory: a string's UTF-8, or a number's digits as
+// written, is decoded straight into it. Only true, false and the texts of
+// arrays and objects, which hold no secret, go through a plain string.
 Vorlane::SecureBytes DecodedAegisSecret(const JsonValue& info) {
   const JsonValue* value = info.Find("secret");
   if (const std::optional<std::string_view> ascii = AsciiString(value)) return DecodeAsciiSecret(*ascii);
   Vorlane::SecureChars rawSecret;
-  if (value != nullptr && value->IsString()) {
+  if (value != nullptr && (value->IsString() || value->IsNumber())) {
     const Vorlane::JsonText text = value->StringUtf8();
     rawSecret = Vorlane::Utf8ToUtf16Secure({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   } else {

@@ -23,6 +23,14 @@ std::int32_t SafeRowWidth() {
   }
 }
 
+std::int32_t SafeWindowHeight() {
+  try {
+    return std::max(Vorlane::CurrentConsole().WindowHeight(), 1);
+  } catch (const std::exception&) {
+    return 25;
+  }
+}
+
 std::int32_t SafeWindowTop() {
   try {
     return Vorlane::CurrentConsole().WindowTop();

@@ -14,6 +14,9 @@ std::int32_t SafeConsoleWidth();
 // runs onto the next row, however narrow the window.
 std::int32_t SafeRowWidth();
 
+// The window's height in rows, at least 1; 25 when it cannot be read.
+std::int32_t SafeWindowHeight();
+
 // The buffer row shown at the top of the window; 0 when it cannot be read.
 std::int32_t SafeWindowTop();
 

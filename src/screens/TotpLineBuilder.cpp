@@ -62,8 +62,6 @@ class RowWriter {
     Fill(width - text.size(), u' ');
   }
 
-  char16_t* End() const { return out_; }
-
  private:
   char16_t* out_;
 };

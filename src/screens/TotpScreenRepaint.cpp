@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <limits>
 #include <string>
 
 #include "console/RowRewrite.h"
 #include "console/SafeConsole.h"
-#include "platform/Current.h"
 #include "screens/TotpLineBuilder.h"
 #include "vault/AppState.h"
 
@@ -65,11 +63,7 @@ std::int32_t RemainingSeconds(std::int64_t unixSeconds, std::int32_t periodSecon
 }
 
 PaintedRows RowsAroundWindow() {
-  std::int64_t height = 25;
-  try {
-    height = std::max(Vorlane::CurrentConsole().WindowHeight(), 1);
-  } catch (const std::exception&) {
-  }
+  const std::int64_t height = SafeWindowHeight();
   const std::int64_t top = SafeWindowTop();
   const auto clamp = [](std::int64_t row) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(row, 0, std::numeric_limits<std::int32_t>::max()));
@@ -133,8 +127,9 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
 
 void SoundExpirationBeepIfDue(std::int64_t unixSeconds, std::optional<std::int64_t>& lastBeepSecond) {
   if (!s_expirationSound || s_entries.empty() || lastBeepSecond == unixSeconds) return;
+  RemainingAt remaining{unixSeconds};
   for (const TotpEntry& entry : s_entries) {
-    if (RemainingSeconds(unixSeconds, entry.PeriodSeconds()) <= kBeepWhenSecondsLeft) {
+    if (remaining.For(entry.PeriodSeconds()) <= kBeepWhenSecondsLeft) {
       BeepSafe(kBeepFrequencyHz, kBeepDurationMs);
       lastBeepSecond = unixSeconds;
       return;

@@ -4,7 +4,6 @@
 // folder, and a snapshot of the application state to prove that a flow left
 // it alone.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "access/RememberedVaultState.h"
 #include "platform/Utf16.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "../vault/VaultTestSupport.h"
@@ -23,14 +23,12 @@ namespace AccessTest {
 class ScopedSettingsHome {
  public:
   explicit ScopedSettingsHome(const std::string& dataHome)
-      : previousDirectory_(Program::s_settingsDirectory), previousFile_(Program::s_vaultLocationFile) {
-    if (const char* value = ::getenv("XDG_DATA_HOME")) previousXdg_ = value;
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+      : xdg_("XDG_DATA_HOME", dataHome),
+        previousDirectory_(Program::s_settingsDirectory),
+        previousFile_(Program::s_vaultLocationFile) {
     Program::InitializeSettingsLocation();
   }
   ~ScopedSettingsHome() {
-    if (previousXdg_) ::setenv("XDG_DATA_HOME", previousXdg_->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
     Program::s_settingsDirectory = previousDirectory_;
     Program::s_vaultLocationFile = previousFile_;
   }
@@ -38,7 +36,7 @@ class ScopedSettingsHome {
   ScopedSettingsHome& operator=(const ScopedSettingsHome&) = delete;
 
  private:
-  std::optional<std::string> previousXdg_;
+  TestSupport::ScopedEnvironment xdg_;
   std::u16string previousDirectory_;
   std::u16string previousFile_;
 };

@@ -101,6 +101,7 @@ TEST(AegisImportEntriesTest, ElementsAreCheckedFieldByField) {
        "ready", u"a", u"", u"a", u"", "JBSWY3DPEHPK3PXP", 8, 45, TotpAlgorithm::Sha512},
       {R"({"type": "totp", "name": "a", "info": {"secret": "JBSWY3DPEHPK3PXP", "digits": 8.0, "period": true}})",
        "ready", u"a", u"", u"a", u"", "JBSWY3DPEHPK3PXP", 6, 30},
+      {R"({"type": "totp", "name": "a", "info": {"secret": 23456723}})", "ready", u"a", u"", u"a", u"", "23456723"},
       {R"({"type": "totp", "name": 42, "issuer": false, "note": [1, 2], "info": {"secret": "JBSWY3DPEHPK3PXP", "algo": " Sha-1 "}})",
        "ready", u"False", u"False", u"42", u"[1, 2]", "JBSWY3DPEHPK3PXP"},
       {R"({"type": "totp", "name": "a", "info": {"secret": "JBSWY3DPEHPK3PXP", "digits": 10, "period": 5}})",
