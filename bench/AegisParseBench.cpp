@@ -8,13 +8,12 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "aegis/AegisExportBuilder.h"
 #include "aegis/AegisImportEntries.h"
 #include "aegis/Json.h"
@@ -34,12 +33,6 @@ Vorlane::SecureBytes MakeBackup(std::int64_t count) {
   }
   const Vorlane::SecureBytes database = Program::BuildAegisVaultContent(entries);
   return Program::BuildPlaintextAegisExport(database.view());
-}
-
-std::chrono::nanoseconds ThreadCpuTime() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // As the import does: the file's bytes are handed to the parser.
@@ -67,13 +60,13 @@ void AegisReadOverBareSax(benchmark::State& state) {
     for (int half = 0; half < 2; ++half) {
       if ((half == 0) == oursFirst) {
         Vorlane::SecureBytes file = backup.Clone();  // what reading the file gives
-        const auto start = ThreadCpuTime();
+        const auto start = Bench::ThreadCpuTime();
         ReadBackup(std::move(file));
-        ours += ThreadCpuTime() - start;
+        ours += Bench::ThreadCpuTime() - start;
       } else {
-        const auto start = ThreadCpuTime();
+        const auto start = Bench::ThreadCpuTime();
         BareSaxPass(backup);
-        bare += ThreadCpuTime() - start;
+        bare += Bench::ThreadCpuTime() - start;
       }
     }
     oursFirst = !oursFirst;

@@ -3,12 +3,21 @@
 // report the fastest and slowest repetition beside Google Benchmark's mean,
 // median and deviation, and two sides are timed in turns under one load.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 namespace Bench {
+
+// The calling thread's CPU time, so that other load on the machine does not
+// count in a side's figure.
+inline std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 inline void AddMinMax(benchmark::internal::Benchmark* b) {
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });

@@ -14,14 +14,13 @@
 // polling passes that change nothing.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "kit/ScriptedConsole.h"
 #include "platform/Random.h"
 #include "platform/TerminalRenderer.h"
@@ -90,13 +89,6 @@ void TotpRepaintPass(benchmark::State& state) {
 }
 BENCHMARK(TotpRepaintPass)->Arg(20)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The thread's CPU time, so that other load on the machine does not count.
-std::chrono::nanoseconds ThreadCpuTime() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 // Both side by side in each iteration, in alternating order, so the ratio
 // comes from one run on one machine state.
 void RepaintOverPreparedCodes(benchmark::State& state) {
@@ -110,13 +102,13 @@ void RepaintOverPreparedCodes(benchmark::State& state) {
   for (auto _ : state) {
     second += state.range(1);
     for (int half = 0; half < 2; ++half) {
-      const auto start = ThreadCpuTime();
+      const auto start = Bench::ThreadCpuTime();
       if ((half == 0) == repaintFirst) {
         screen.Repaint(second);
-        repaint += ThreadCpuTime() - start;
+        repaint += Bench::ThreadCpuTime() - start;
       } else {
         bare.Make(second);
-        codes += ThreadCpuTime() - start;
+        codes += Bench::ThreadCpuTime() - start;
       }
     }
     repaintFirst = !repaintFirst;
