@@ -17,7 +17,7 @@
 #include "aegis/AegisExportBuilder.h"
 #include "aegis/AegisImportEntries.h"
 #include "aegis/Json.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 
 namespace {
 

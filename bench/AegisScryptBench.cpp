@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "aegis/Scrypt.h"
+#include "crypto/Scrypt.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "BenchSupport.h"
 #include "kit/ScriptedConsole.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "platform/TerminalRenderer.h"
 #include "screens/TotpScreenDrawing.h"
 #include "screens/TotpScreenRepaint.h"

@@ -9,7 +9,7 @@
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"

@@ -1,5 +1,6 @@
 #include "access/KeyfileDigest.h"
 
+#include "crypto/Sha256.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/TypedPath.h"

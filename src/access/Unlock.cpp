@@ -5,6 +5,7 @@
 
 #include "access/KeyfileDigest.h"
 #include "console/Kit.h"
+#include "crypto/Sha256.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -39,7 +40,7 @@ void DrawUnlockScreen() {
 struct Credentials {
   Vorlane::SecureChars password;
   std::optional<Vorlane::SecureBytes> keyfileHash;
-  Vorlane::FileStamp fileStamp;
+  VaultFileStamp fileStamp;
 };
 
 void CommitCredentials(Credentials credentials) noexcept {
@@ -58,10 +59,11 @@ enum class AttemptResult { Opened, Cancelled };
 AttemptResult OpenWithPassword(const Vorlane::SecureChars& password) {
   std::optional<Vorlane::SecureBytes> keyfileHash;
   Vorlane::SecureBytes contents;
-  Vorlane::FileStamp fileStamp;
+  VaultFileStamp fileStamp;
   {
     Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(s_vaultPath, kMaxVaultFileBytes);
-    fileStamp = std::move(file.stamp);
+    fileStamp.file = file.stamp;
+    fileStamp.digest = Vorlane::Sha256(file.bytes.view());
     const Vorlane::SecureBytes& image = file.bytes;
     if (EncryptionEngine::RequiresKeyfile(image.view())) {
       WriteColouredLine(u"  This vault also requires its keyfile.", Vorlane::ConsoleColor::DarkGray);

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "platform/AesGcm.h"
+#include "crypto/AesGcm.h"
 #include "aegis/JsonFieldReaders.h"
-#include "aegis/Scrypt.h"
+#include "crypto/Scrypt.h"
 #include "aegis/TextCodecs.h"
 #include "platform/Errors.h"
 #include "platform/Utf16.h"

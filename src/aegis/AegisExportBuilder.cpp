@@ -1,12 +1,12 @@
 #include "aegis/AegisExportBuilder.h"
 
-#include "platform/AesGcm.h"
+#include "crypto/AesGcm.h"
 #include "aegis/BackupWriter.h"
 #include "aegis/Json.h"
 #include "aegis/JsonFieldReaders.h"
-#include "aegis/Scrypt.h"
+#include "crypto/Scrypt.h"
 #include "aegis/TextCodecs.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "platform/Utf16.h"
 #include "totp/Base32.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/Errors.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 
 namespace Vorlane {
 namespace {

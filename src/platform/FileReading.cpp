@@ -1,7 +1,6 @@
 // Reading files: every read opens without blocking, refuses anything but a
 // regular file, and stops at the caller's size limit.
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,38 +88,6 @@ SecureBytes ReadOpened(int fd, const struct stat& st, std::u16string_view path, 
   return bytes;
 }
 
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-// SHA-256 over bytes that arrive in parts.
-class Sha256Stream {
- public:
-  Sha256Stream() : context_(EVP_MD_CTX_new()) {
-    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
-      throw CryptographicError(u"SHA-256 is not available.");
-  }
-  void Update(std::span<const std::uint8_t> part) {
-    if (EVP_DigestUpdate(context_.get(), part.data(), part.size()) != 1) throw CryptographicError(u"SHA-256 failed.");
-  }
-  SecureBytes Finish() {
-    SecureBytes digest(32);
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1 || length != 32)
-      throw CryptographicError(u"SHA-256 failed.");
-    return digest;
-  }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context_;
-};
-
-SecureBytes Sha256(std::span<const std::uint8_t> bytes) {
-  Sha256Stream stream;
-  stream.Update(bytes);
-  return stream.Finish();
-}
-
 }  // namespace
 
 SecureBytes ReadRegularFile(std::u16string_view path, std::uint64_t maxBytes) {
@@ -136,27 +103,25 @@ StampedFile ReadStampedRegularFile(std::u16string_view path, std::uint64_t maxBy
   file.bytes = ReadOpened(fd.get(), st, path, maxBytes);
   // The stamp describes the bytes read, so a file that changed while it was
   // read is seen as changed by the next save.
-  file.stamp = PosixFile::StampOf(st, file.bytes.view());
+  file.stamp = PosixFile::StampOf(st, file.bytes.size());
   return file;
 }
 
-FileStamp PosixFile::StampOf(const struct stat& st, std::span<const std::uint8_t> bytes) {
+FileStamp PosixFile::StampOf(const struct stat& st, std::uint64_t size) {
   FileStamp stamp;
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = bytes.size();
+  stamp.size = size;
   stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
   stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  stamp.digest = Sha256(bytes);
   return stamp;
 }
 
-SecureBytes Sha256OfRegularFile(std::u16string_view path) {
+bool ReadRegularFileInParts(std::u16string_view path, std::uint64_t maxBytes,
+                            const std::function<void(std::span<const std::uint8_t>)>& consume) {
   struct stat st {};
   const Fd fd = PosixFile::OpenRegularForReading(path, st);
-  Sha256Stream stream;
-  ReadChunks(fd.get(), path, kNoSizeLimit, [&](std::span<const std::uint8_t> part) { stream.Update(part); });
-  return stream.Finish();
+  return ReadChunks(fd.get(), path, maxBytes, consume);
 }
 
 SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count) {
@@ -181,22 +146,11 @@ bool PosixFile::IsSameFile(const FileStamp& recorded, std::u16string_view path) 
   struct stat st {};
   Fd fd(::open(PosixFile::Native(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<std::uint64_t>(st.st_dev) != recorded.device ||
-      static_cast<std::uint64_t>(st.st_ino) != recorded.inode ||
-      static_cast<std::uint64_t>(st.st_size) != recorded.size ||
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) != recorded.modifiedSeconds ||
-      static_cast<std::int64_t>(st.st_mtim.tv_nsec) != recorded.modifiedNanoseconds)
-    return false;
-  // Same identity, size and time can still hide a rewrite in place within
-  // the file system's time resolution; the bytes settle it.
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
-  Sha256Stream stream;
-  if (!ReadChunks(fd.get(), path, recorded.size, [&](std::span<const std::uint8_t> part) { stream.Update(part); }))
-    return false;
-  const SecureBytes digest = stream.Finish();
-  return digest.size() == recorded.digest.size() &&
-         std::memcmp(digest.data(), recorded.digest.data(), digest.size()) == 0;
+  return static_cast<std::uint64_t>(st.st_dev) == recorded.device &&
+         static_cast<std::uint64_t>(st.st_ino) == recorded.inode &&
+         static_cast<std::uint64_t>(st.st_size) == recorded.size &&
+         static_cast<std::int64_t>(st.st_mtim.tv_sec) == recorded.modifiedSeconds &&
+         static_cast<std::int64_t>(st.st_mtim.tv_nsec) == recorded.modifiedNanoseconds;
 }
 
 }  // namespace Vorlane

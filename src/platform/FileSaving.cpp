@@ -109,7 +109,8 @@ std::u16string TemporarySaveName(std::u16string_view path, bool followLink) {
 FileStamp WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
                               const ReplaceRules& rules) {
   const std::u16string target = rules.followLink ? ResolveSymbolicLinks(path) : std::u16string(path);
-  if (rules.expected != nullptr && !PosixFile::IsSameFile(*rules.expected, target))
+  if (rules.expected != nullptr &&
+      (!PosixFile::IsSameFile(*rules.expected, target) || (rules.unchanged && !rules.unchanged(target))))
     throw FileChangedError(u"'" + target + u"' was changed by another program.");
 
   const std::u16string tempShown = target + u".tmp";
@@ -122,7 +123,7 @@ FileStamp WriteFileAtomically(std::u16string_view path, std::span<const std::uin
     if (::fsync(fd.get()) != 0) ThrowIo(u"Could not flush", tempShown, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) ThrowIo(u"Could not examine", tempShown, errno);
-    stamp = PosixFile::StampOf(st, bytes);
+    stamp = PosixFile::StampOf(st, bytes.size());
     if (::close(fd.release()) != 0) ThrowIo(u"Could not close", tempShown, errno);
     if (!rules.mayReplace) {
       RenameWithoutReplacing(temp, target);

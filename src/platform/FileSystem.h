@@ -4,6 +4,7 @@
 // means a regular file: FIFOs, devices and sockets are refused without
 // blocking. Failures raise IoError with a message fit to show.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,23 +53,24 @@ inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 // while being read is refused after reading no more than maxBytes + 1.
 SecureBytes ReadRegularFile(std::u16string_view path, std::uint64_t maxBytes = kNoSizeLimit);
 
-// SHA-256 over the whole content of a regular file, read as a stream in
-// memory that is wiped afterwards: 32 bytes, whatever the file's size.
-SecureBytes Sha256OfRegularFile(std::u16string_view path);
+// Hands a regular file's bytes to `consume` in parts, through one chunk of
+// wiping memory, so a file of any size is seen without holding it whole.
+// Answers false, having read no more than maxBytes + 1, when it is larger.
+bool ReadRegularFileInParts(std::u16string_view path, std::uint64_t maxBytes,
+                            const std::function<void(std::span<const std::uint8_t>)>& consume);
 
 // Up to `count` bytes from the start of a regular file.
 SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count);
 
 // Which file was read or written, so that a later save can tell whether
-// another program has replaced or rewritten it since: its identity, size
-// and modification time, and the SHA-256 of its bytes.
+// another program has replaced it since: its identity, size and
+// modification time. What its bytes are is the caller's to judge.
 struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
-  SecureBytes digest;
 };
 
 struct StampedFile {
@@ -87,10 +89,12 @@ struct ReplaceRules {
   // Whether the final rename may replace something at the path. When not,
   // anything there (a link included) ends the save with FileExistsError.
   bool mayReplace = true;
-  // When given, replace only the very file this stamp describes; anything
-  // else at the path ends the save with FileChangedError before anything
-  // is written.
+  // When given, replace only the very file this stamp describes, and only
+  // while `unchanged` (when given) accepts what it holds now; anything else
+  // at the path ends the save with FileChangedError before anything is
+  // written.
   const FileStamp* expected = nullptr;
+  std::function<bool(std::u16string_view target)> unchanged;
 };
 
 // Writes `<path>.tmp` (mode 0600, never through a symbolic link at that

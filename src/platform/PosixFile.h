@@ -45,12 +45,11 @@ std::string Native(std::u16string_view path);
 // missing file is "Could not find file '<path>'.".
 Fd OpenRegularForReading(std::u16string_view path, struct stat& st);
 
-// The stamp of a file with this status and these bytes.
-FileStamp StampOf(const struct stat& st, std::span<const std::uint8_t> bytes);
+// The stamp of a file with this status holding `size` bytes.
+FileStamp StampOf(const struct stat& st, std::uint64_t size);
 
 // Whether the regular file at `path` (not followed if it is a link) is
-// still the one the stamp describes, bytes included. Errors of reading it
-// are raised.
+// still the one the stamp describes.
 bool IsSameFile(const FileStamp& recorded, std::u16string_view path);
 
 // Moves `temp` to `target` by a hard link and an unlink, refusing an

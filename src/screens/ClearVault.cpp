@@ -6,7 +6,7 @@
 
 #include "console/Kit.h"
 #include "platform/Current.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "platform/Utf16.h"
 #include "screens/ScreenSave.h"
 #include "vault/AppState.h"

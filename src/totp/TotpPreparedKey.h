@@ -1,14 +1,11 @@
 #pragma once
-// An account's HMAC keyed once (RFC 2104): the digest states after the key's
-// inner and outer pads. Each code starts from copies of them, so the key is
-// hashed once per record instead of twice per code; the live screen makes a
-// code for every row every second.
-#include <openssl/evp.h>
-
+// An account's HMAC keyed once, so the key is hashed once per record instead
+// of twice per code; the live screen makes a code for every row every second.
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "crypto/PreparedHmac.h"
 #include "totp/TotpAlgorithm.h"
 
 namespace Totp {
@@ -28,14 +25,13 @@ class PreparedKey {
   // the screen asks every second, and a code changes once a period.
   std::u16string Code(std::int64_t unixSeconds, std::int32_t digits, std::int32_t periodSeconds) const;
 
-  // Frees both digest states now (OpenSSL zeroes a digest state as it frees
-  // it) and zeroes the kept code. A wiped key makes no more codes.
+  // Frees the HMAC key's states now, zeroed as they go, and zeroes the kept
+  // code. A wiped key makes no more codes.
   void Wipe() noexcept;
-  bool Wiped() const noexcept { return inner_ == nullptr; }
+  bool Wiped() const noexcept { return hmac_.Wiped(); }
 
  private:
-  EVP_MD_CTX* inner_ = nullptr;
-  EVP_MD_CTX* outer_ = nullptr;
+  Vorlane::PreparedHmac hmac_;
   mutable std::int64_t lastCounter_ = 0;
   mutable std::int32_t lastDigits_ = 0;  // 0: no code kept
   mutable std::u16string lastCode_;

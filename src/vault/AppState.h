@@ -28,10 +28,15 @@ extern std::u16string s_vaultLocationFile;
 extern std::u16string s_vaultPath;
 // The name stored inside the vault.
 extern std::u16string s_vaultName;
-// The vault file as this run last read or wrote it; absent until the open
-// vault has been on disk (a vault being created). A save replaces only
-// this very file, and without it may replace nothing.
-extern std::optional<Vorlane::FileStamp> s_vaultFileStamp;
+// The vault file as this run last read or wrote it: which file it was and
+// the SHA-256 of its bytes.
+struct VaultFileStamp {
+  Vorlane::FileStamp file;
+  Vorlane::SecureBytes digest;
+};
+// Absent until the open vault has been on disk (a vault being created). A
+// save replaces only this very file, and without it may replace nothing.
+extern std::optional<VaultFileStamp> s_vaultFileStamp;
 
 // Vault settings, stored in the vault contents.
 extern bool s_hideCodes;

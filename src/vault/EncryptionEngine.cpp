@@ -5,9 +5,9 @@
 
 #include "platform/Errors.h"
 #include "platform/FillBlock.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "platform/Utf16.h"
-#include "platform/AesGcm.h"
+#include "crypto/AesGcm.h"
 
 namespace EncryptionEngine {
 namespace {

@@ -1,8 +1,8 @@
 // The vault key: Argon2id (RFC 9106, version 0x13) over the password's UTF-8
 // bytes, or over the keyfile form that binds the keyfile digest in as well.
-#include "platform/Argon2id.h"
+#include "crypto/Argon2id.h"
 #include "platform/Errors.h"
-#include "platform/StackScrub.h"
+#include "crypto/StackScrub.h"
 #include "platform/Utf16.h"
 #include "vault/EncryptionEngine.h"
 

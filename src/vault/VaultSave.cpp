@@ -1,3 +1,5 @@
+#include "crypto/ConstantTime.h"
+#include "crypto/Sha256.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
@@ -71,9 +73,21 @@ void SaveVault() {
   Vorlane::ReplaceRules rules;
   rules.followLink = s_vaultFileStamp.has_value();
   rules.mayReplace = s_vaultFileStamp.has_value();
-  rules.expected = s_vaultFileStamp ? &*s_vaultFileStamp : nullptr;
+  rules.expected = s_vaultFileStamp ? &s_vaultFileStamp->file : nullptr;
+  // Same identity, size and time can still hide a rewrite in place within
+  // the file system's time resolution; the bytes settle it.
+  rules.unchanged = [](std::u16string_view target) {
+    Vorlane::Sha256Stream stream;
+    if (!Vorlane::ReadRegularFileInParts(target, s_vaultFileStamp->file.size,
+                                         [&](std::span<const std::uint8_t> part) { stream.Update(part); }))
+      return false;
+    return Vorlane::ConstantTimeEqual(stream.Finish().view(), s_vaultFileStamp->digest.view());
+  };
   try {
-    s_vaultFileStamp = Vorlane::WriteFileAtomically(s_vaultPath, image.view(), rules);
+    VaultFileStamp written;
+    written.digest = Vorlane::Sha256(image.view());
+    written.file = Vorlane::WriteFileAtomically(s_vaultPath, image.view(), rules);
+    s_vaultFileStamp = std::move(written);
   } catch (const Vorlane::FileChangedError&) {
     throw Vorlane::FileChangedError(std::u16string(kVaultChangedMessage));
   }

@@ -1,6 +1,5 @@
 // Closing a vault and the wiping it relies on; the one password comparison.
-#include <openssl/crypto.h>
-
+#include "crypto/ConstantTime.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 
@@ -37,7 +36,7 @@ void UnloadVault() noexcept {
 bool PasswordsEqual(std::span<const char16_t> first, std::span<const char16_t> second) {
   Vorlane::SecureBytes a = Vorlane::Utf16ToUtf8Secure(first);
   Vorlane::SecureBytes b = Vorlane::Utf16ToUtf8Secure(second);
-  const bool equal = a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+  const bool equal = Vorlane::ConstantTimeEqual(a.view(), b.view());
   a.Wipe();
   b.Wipe();
   return equal;

@@ -16,7 +16,7 @@
 #include "access/KeyfileDigest.h"
 #include "kit/ScriptedConsole.h"
 #include "kit/Seams.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "platform/Utf16.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
+#include "crypto/Sha256.h"
 #include "kit/ScriptedConsole.h"
 #include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
@@ -282,9 +283,10 @@ TEST_F(UnlockTest, UnlockRecordsTheFileItRead) {
   ASSERT_TRUE(Program::UnlockExistingVault());
   ASSERT_TRUE(Program::s_vaultFileStamp.has_value());
   const Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(vaults_->plain, Program::kMaxVaultFileBytes);
-  EXPECT_EQ(Program::s_vaultFileStamp->inode, file.stamp.inode);
-  EXPECT_EQ(Program::s_vaultFileStamp->size, file.stamp.size);
-  EXPECT_TRUE(std::equal(file.stamp.digest.begin(), file.stamp.digest.end(), Program::s_vaultFileStamp->digest.begin()));
+  EXPECT_EQ(Program::s_vaultFileStamp->file.inode, file.stamp.inode);
+  EXPECT_EQ(Program::s_vaultFileStamp->file.size, file.stamp.size);
+  const Vorlane::SecureBytes digest = Vorlane::Sha256(file.bytes.view());
+  EXPECT_TRUE(std::equal(digest.begin(), digest.end(), Program::s_vaultFileStamp->digest.begin()));
   Program::UnloadVault();
   EXPECT_FALSE(Program::s_vaultFileStamp.has_value());
 }

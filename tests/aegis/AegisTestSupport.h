@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "aegis/Scrypt.h"
+#include "crypto/Scrypt.h"
 #include "aegis/TextCodecs.h"
 #include "kit/Seams.h"
-#include "platform/AesGcm.h"
-#include "platform/Random.h"
+#include "crypto/AesGcm.h"
+#include "crypto/Random.h"
 #include "platform/Utf16.h"
 #include "totp/TotpEntry.h"
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <utility>
 
-#include "platform/Argon2Block.h"
-#include "platform/KeyArena.h"
-#include "platform/Random.h"
+#include "crypto/Argon2Block.h"
+#include "crypto/KeyArena.h"
+#include "crypto/Random.h"
 #include "screens/ScreenSave.h"
 #include "screens/TotpScreenFlows.h"
 #include "vault/EncryptionEngine.h"

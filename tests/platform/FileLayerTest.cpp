@@ -50,7 +50,8 @@ TEST(FileLayerTest, FifosAreRefusedWithoutBlocking) {
   } cases[] = {
       {"read", dir.NativePath("fifo"), [&] { Vorlane::ReadRegularFile(dir.Path("fifo")); }},
       {"stamped read", dir.NativePath("fifo"), [&] { Vorlane::ReadStampedRegularFile(dir.Path("fifo"), 100); }},
-      {"digest", dir.NativePath("fifo"), [&] { Vorlane::Sha256OfRegularFile(dir.Path("fifo")); }},
+      {"in parts", dir.NativePath("fifo"),
+       [&] { Vorlane::ReadRegularFileInParts(dir.Path("fifo"), 100, [](std::span<const std::uint8_t>) {}); }},
       {"start", dir.NativePath("fifo"), [&] { Vorlane::ReadRegularFileStart(dir.Path("fifo"), 5); }},
       {"save over .tmp", dir.NativePath("file.tmp"),
        [&] { Vorlane::WriteFileAtomically(dir.Path("file"), Bytes("new")); }},
@@ -193,10 +194,16 @@ TEST(FileLayerTest, SaveReplacesOnlyTheFileItKnows) {
     const Vorlane::StampedFile opened = Vorlane::ReadStampedRegularFile(path, 1000);
     Vorlane::ReplaceRules known;
     known.expected = &opened.stamp;
+    std::string lastWritten = "original";
+    known.unchanged = [&](std::u16string_view target) {
+      const Vorlane::SecureBytes now = Vorlane::ReadRegularFile(target);
+      return std::string(now.begin(), now.end()) == lastWritten;
+    };
 
     // Unchanged: replaced, and the new stamp lets the next save through.
     const Vorlane::FileStamp saved = Vorlane::WriteFileAtomically(path, Bytes("mine-1"), known);
     known.expected = &saved;
+    lastWritten = "mine-1";
     c.change();
     const bool existed = dir.Exists("v.vault");
     const std::string theirs = existed ? dir.Read("v.vault") : "";

@@ -8,7 +8,7 @@
 #include "kit/ScriptedConsole.h"
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "screens/ClearVault.h"
 #include "screens/ScreenTestSupport.h"
 #include "support/EntryBuilder.h"

@@ -8,7 +8,7 @@
 
 #include "kit/Seams.h"
 #include "platform/Errors.h"
-#include "platform/Random.h"
+#include "crypto/Random.h"
 #include "vault/ReferenceCrypto.h"
 #include "vault/VaultTestSupport.h"
 

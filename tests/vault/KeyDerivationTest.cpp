@@ -14,7 +14,7 @@
 
 #include "kit/Seams.h"
 #include "platform/Errors.h"
-#include "platform/StackScrub.h"
+#include "crypto/StackScrub.h"
 #include "support/StackProbe.h"
 #include "vault/EncryptionEngine.h"
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "crypto/Sha256.h"
 #include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -57,7 +58,7 @@ class VaultSaveTest : public ::testing::Test {
         file.bytes.view(), password, needsKeyfile ? digest : std::span<const std::uint8_t>{});
     VaultTest::ResetAppState();
     s_vaultPath = vaultPath_;
-    s_vaultFileStamp = std::move(file.stamp);
+    s_vaultFileStamp = VaultFileStamp{file.stamp, Vorlane::Sha256(file.bytes.view())};
     LoadVaultPlaintext(contents.view());
   }
 

@@ -4,7 +4,7 @@
 // as RFC 9106 says.
 #include <cstdint>
 
-#include "platform/Argon2Block.h"
+#include "crypto/Argon2Block.h"
 
 namespace Vorlane {
 

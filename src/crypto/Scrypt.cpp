@@ -1,4 +1,4 @@
-#include "aegis/Scrypt.h"
+#include "crypto/Scrypt.h"
 
 #include <openssl/evp.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
-#include "platform/StackScrub.h"
+#include "crypto/StackScrub.h"
 
 namespace Program {
 namespace {

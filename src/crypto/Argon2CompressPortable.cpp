@@ -3,7 +3,7 @@
 // scrubs when its lane is done.
 #include <bit>
 
-#include "platform/Argon2Block.h"
+#include "crypto/Argon2Block.h"
 
 namespace Vorlane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/AesGcm.h"
+#include "crypto/AesGcm.h"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Blake2b.h"
+#include "crypto/Blake2b.h"
 
 #include <algorithm>
 #include <bit>

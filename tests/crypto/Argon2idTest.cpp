@@ -1,6 +1,6 @@
 // Our Argon2id against RFC 9106's vector and against the reference library
 // over a range of costs, with each compression kernel.
-#include "platform/Argon2id.h"
+#include "crypto/Argon2id.h"
 
 #include <argon2.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/Seams.h"
-#include "platform/Argon2Block.h"
+#include "crypto/Argon2Block.h"
 
 namespace {
 

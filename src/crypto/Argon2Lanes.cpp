@@ -1,4 +1,4 @@
-#include "platform/Argon2Lanes.h"
+#include "crypto/Argon2Lanes.h"
 
 #include <barrier>
 #include <condition_variable>
@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Blake2b.h"
-#include "platform/KeyArena.h"
+#include "crypto/Blake2b.h"
+#include "crypto/KeyArena.h"
 #include "platform/SecureBuffer.h"
-#include "platform/StackScrub.h"
+#include "crypto/StackScrub.h"
 
 namespace Vorlane {
 namespace {
@@ -41,7 +41,7 @@ class StartGate {
   State state_ = State::Waiting;
 };
 
-struct Fill {
+struct LaneWork {
   Argon2Block* Memory;
   const Argon2Geometry& Geometry;
   const std::uint8_t (&H0)[64];
@@ -50,7 +50,7 @@ struct Fill {
   Argon2Block* LastBlocks;  // one per lane
 };
 
-void FirstBlock(const Fill& fill, std::uint32_t lane, std::uint32_t column) {
+void FirstBlock(const LaneWork& fill, std::uint32_t lane, std::uint32_t column) {
   std::uint8_t suffix[8];
   for (int i = 0; i < 4; ++i) {
     suffix[i] = static_cast<std::uint8_t>(column >> (8 * i));
@@ -64,7 +64,7 @@ void FirstBlock(const Fill& fill, std::uint32_t lane, std::uint32_t column) {
 // Every thread waits for the others at the end of each slice, since the next
 // slice may refer to any lane's finished segments. After the last one, each
 // keeps its lane's last block for the caller and zeroes its lane.
-__attribute__((noinline)) void RunLane(const Fill& fill, std::uint32_t lane) {
+__attribute__((noinline)) void RunLane(const LaneWork& fill, std::uint32_t lane) {
   const Argon2Geometry& geometry = fill.Geometry;
   FirstBlock(fill, lane, 0);
   FirstBlock(fill, lane, 1);
@@ -79,7 +79,7 @@ __attribute__((noinline)) void RunLane(const Fill& fill, std::uint32_t lane) {
   Cleanse(laneStart, std::size_t{geometry.LaneLength} * sizeof(Argon2Block));
 }
 
-void LaneThread(const Fill& fill, std::uint32_t lane, StartGate& gate) {
+void LaneThread(const LaneWork& fill, std::uint32_t lane, StartGate& gate) {
   if (!gate.WaitForGo()) return;
   RunLane(fill, lane);
   ScrubStackBelow();
@@ -100,7 +100,7 @@ Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t 
   }
   std::barrier<> sliceDone(static_cast<std::ptrdiff_t>(geometry.Lanes));
   StartGate gate;
-  const Fill fill{memory, geometry, h0, SelectedArgon2Compress(), sliceDone, lastBlocks.data()};
+  const LaneWork fill{memory, geometry, h0, SelectedArgon2Compress(), sliceDone, lastBlocks.data()};
   std::vector<std::thread> threads;
   Argon2Status status = Argon2Status::Ok;
   try {

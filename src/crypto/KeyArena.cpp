@@ -1,4 +1,4 @@
-#include "platform/KeyArena.h"
+#include "crypto/KeyArena.h"
 
 #include <sys/mman.h>
 

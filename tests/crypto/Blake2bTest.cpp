@@ -1,6 +1,6 @@
 // BLAKE2b against RFC 7693's vector, short digests computed elsewhere, and
 // OpenSSL's BLAKE2b-512 for messages around the block boundary.
-#include "platform/Blake2b.h"
+#include "crypto/Blake2b.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

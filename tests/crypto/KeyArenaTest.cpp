@@ -1,4 +1,4 @@
-#include "platform/KeyArena.h"
+#include "crypto/KeyArena.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>

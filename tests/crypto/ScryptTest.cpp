@@ -1,4 +1,4 @@
-#include "aegis/Scrypt.h"
+#include "crypto/Scrypt.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -9,7 +9,7 @@
 
 #include "aegis/TextCodecs.h"
 #include "platform/Errors.h"
-#include "platform/StackScrub.h"
+#include "crypto/StackScrub.h"
 #include "support/StackProbe.h"
 
 namespace {

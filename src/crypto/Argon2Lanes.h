@@ -4,9 +4,9 @@
 // threads before it is unmapped.
 #include <cstdint>
 
-#include "platform/Argon2Block.h"
-#include "platform/Argon2Segment.h"
-#include "platform/Argon2id.h"
+#include "crypto/Argon2Block.h"
+#include "crypto/Argon2Segment.h"
+#include "crypto/Argon2id.h"
 
 namespace Vorlane {
 

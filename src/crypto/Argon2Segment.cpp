@@ -1,4 +1,4 @@
-#include "platform/Argon2Segment.h"
+#include "crypto/Argon2Segment.h"
 
 namespace Vorlane {
 namespace {

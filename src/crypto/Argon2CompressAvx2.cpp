@@ -4,7 +4,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include "platform/Argon2Block.h"
+#include "crypto/Argon2Block.h"
 
 #define VORLANE_AVX2 __attribute__((target("avx2"), always_inline)) inline
 

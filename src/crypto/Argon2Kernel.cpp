@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "platform/Argon2Block.h"
+#include "crypto/Argon2Block.h"
 
 namespace Vorlane {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/Argon2id.h"
+#include "crypto/Argon2id.h"
 
 #include <bit>
 
-#include "platform/Argon2Lanes.h"
-#include "platform/Argon2Segment.h"
-#include "platform/Blake2b.h"
+#include "crypto/Argon2Lanes.h"
+#include "crypto/Argon2Segment.h"
+#include "crypto/Blake2b.h"
 #include "platform/SecureBuffer.h"
 
 namespace Vorlane {

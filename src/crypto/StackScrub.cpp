@@ -1,4 +1,4 @@
-#include "platform/StackScrub.h"
+#include "crypto/StackScrub.h"
 
 #include <cstdint>
 

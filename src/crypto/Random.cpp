@@ -1,4 +1,4 @@
-#include "platform/Random.h"
+#include "crypto/Random.h"
 
 #include <openssl/rand.h>
 
