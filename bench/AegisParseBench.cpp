@@ -22,14 +22,14 @@
 namespace {
 
 Vorlane::SecureBytes MakeBackup(std::int64_t count) {
-  std::vector<TotpEntry> entries;
+  std::vector<Program::TotpEntry> entries;
   entries.reserve(static_cast<std::size_t>(count));
   for (std::int64_t i = 0; i < count; ++i) {
     Vorlane::SecureBytes secret(20);
     Vorlane::RandomBytes(std::span<std::uint8_t>(secret.data(), secret.size()));
     const std::u16string n = u"Account " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
-    entries.emplace_back(n, u"Issuer", u"me@example.com", MakeSecret(std::move(secret)), 6, 30,
-                         TotpAlgorithm::Sha1, u"");
+    entries.emplace_back(n, u"Issuer", u"me@example.com", Program::MakeSecret(std::move(secret)), 6, 30,
+                         Program::TotpAlgorithm::Sha1, u"");
   }
   const Vorlane::SecureBytes database = Program::BuildAegisVaultContent(entries);
   return Program::BuildPlaintextAegisExport(database.view());
@@ -37,7 +37,7 @@ Vorlane::SecureBytes MakeBackup(std::int64_t count) {
 
 // As the import does: the file's bytes are handed to the parser.
 void ReadBackup(Vorlane::SecureBytes file) {
-  const Vorlane::JsonValue root = Vorlane::ParseJson(std::move(file), Vorlane::kLenientJson);
+  const Program::JsonValue root = Program::ParseJson(std::move(file), Program::kLenientJson);
   Program::AegisImportBatch batch = Program::ReadAegisEntries(*root.Find("db"));
   benchmark::DoNotOptimize(batch.ready.data());
   Program::ZeroSecrets(batch.ready);

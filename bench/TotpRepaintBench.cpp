@@ -33,14 +33,14 @@ namespace {
 
 constexpr std::int64_t kStartSecond = 1700000000;
 
-std::vector<TotpEntry> MakeEntries(std::int64_t count) {
-  std::vector<TotpEntry> entries;
+std::vector<Program::TotpEntry> MakeEntries(std::int64_t count) {
+  std::vector<Program::TotpEntry> entries;
   entries.reserve(static_cast<std::size_t>(count));
   for (std::int64_t i = 0; i < count; ++i) {
     Vorlane::SecureBytes secret(20);
     Vorlane::RandomBytes(std::span<std::uint8_t>(secret.data(), secret.size()));
     entries.emplace_back(u"Account " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)), u"Issuer", u"me",
-                         MakeSecret(std::move(secret)), 6, 30, TotpAlgorithm::Sha1, u"");
+                         Program::MakeSecret(std::move(secret)), 6, 30, Program::TotpAlgorithm::Sha1, u"");
   }
   return entries;
 }
@@ -70,7 +70,7 @@ struct Screen {
 // code is made anew rather than taken from the key's last one.
 struct PreparedCodes {
   PreparedCodes() {
-    for (const TotpEntry& entry : Program::s_entries)
+    for (const Program::TotpEntry& entry : Program::s_entries)
       keys.push_back(std::make_unique<Totp::PreparedKey>(entry.SecretBytes()->view(), entry.Algorithm()));
     codes.resize(keys.size());
   }

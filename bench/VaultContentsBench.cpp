@@ -27,22 +27,22 @@ constexpr int kLargest = 100000;
 
 // Entries as people have them: a name, an issuer and an account of typical
 // lengths, a 20-byte secret, and a note on every tenth.
-std::vector<TotpEntry> MakeEntries(int count) {
-  std::vector<TotpEntry> entries;
+std::vector<Program::TotpEntry> MakeEntries(int count) {
+  std::vector<Program::TotpEntry> entries;
   entries.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     Vorlane::SecureBytes secret(20);
     for (std::size_t b = 0; b < secret.size(); ++b) secret[b] = static_cast<std::uint8_t>(i * 7 + static_cast<int>(b));
     const std::u16string number = Vorlane::ToU16(i);
     entries.emplace_back(u"Account " + number, u"Issuer " + number.substr(0, 2), u"user" + number + u"@example.com",
-                         MakeSecret(std::move(secret)), 6, 30, TotpAlgorithm::Sha1,
+                         Program::MakeSecret(std::move(secret)), 6, 30, Program::TotpAlgorithm::Sha1,
                          i % 10 == 0 ? u"Recovery codes are in the safe, envelope " + number : u"");
   }
   return entries;
 }
 
 Vorlane::SecureBytes Contents(int count) {
-  const std::vector<TotpEntry> entries = MakeEntries(count);
+  const std::vector<Program::TotpEntry> entries = MakeEntries(count);
   return Program::WriteVaultContents({u"Bench", false, false, true, 8, entries});
 }
 

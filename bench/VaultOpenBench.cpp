@@ -26,12 +26,12 @@ constexpr std::u16string_view kPassword = u"correct horse battery staple";
 // A vault of 200 entries written once with the default costs.
 const Vorlane::SecureBytes& DefaultVault() {
   static const Vorlane::SecureBytes image = [] {
-    std::vector<TotpEntry> entries;
+    std::vector<Program::TotpEntry> entries;
     for (int i = 0; i < 200; ++i) {
       Vorlane::SecureBytes secret(20);
       for (std::size_t b = 0; b < secret.size(); ++b) secret[b] = static_cast<std::uint8_t>(i + b);
       entries.emplace_back(u"Account " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)), u"Issuer",
-                           u"user@example.com", MakeSecret(std::move(secret)), 6, 30, TotpAlgorithm::Sha1, u"");
+                           u"user@example.com", Program::MakeSecret(std::move(secret)), 6, 30, Program::TotpAlgorithm::Sha1, u"");
     }
     Vorlane::SecureBytes contents = Program::WriteVaultContents({u"Bench", false, false, true, 8, entries});
     return EncryptionEngine::Encrypt(contents.view(), kPassword, {});

@@ -12,8 +12,8 @@
 namespace Program {
 
 using Vorlane::InvalidDataError;
-using Vorlane::JsonKind;
-using Vorlane::JsonValue;
+using Program::JsonKind;
+using Program::JsonValue;
 using Vorlane::SecureBytes;
 
 namespace {
@@ -70,7 +70,7 @@ SecureBytes DecryptAegisDatabase(const JsonValue& root, std::span<const char16_t
   const JsonValue& params = *header.Find("params");
   const SecureBytes databaseNonce = ParseHex(GetJsonString(params, "nonce"), 12, u"Aegis database nonce");
   const SecureBytes databaseTag = ParseHex(GetJsonString(params, "tag"), 16, u"Aegis database tag");
-  const SecureBytes ciphertext = Vorlane::Base64Decode(Vorlane::Utf8ToUtf16(root.Find("db")->StringUtf8()),
+  const SecureBytes ciphertext = Program::Base64Decode(Vorlane::Utf8ToUtf16(root.Find("db")->StringUtf8()),
                                                        u"Aegis database payload is not valid Base64.");
   return Vorlane::AesGcm::Decrypt(masterKey->view(), databaseNonce.view(), ciphertext.view(), databaseTag.view());
 }

@@ -14,6 +14,6 @@ namespace Program {
 // field or scrypt parameter set, and CryptographicError when no slot opens
 // ("Unable to unlock any Aegis password slot.") or the database fails its
 // authentication. The password may be empty; it is left as it is.
-Vorlane::SecureBytes DecryptAegisDatabase(const Vorlane::JsonValue& root, std::span<const char16_t> password);
+Vorlane::SecureBytes DecryptAegisDatabase(const Program::JsonValue& root, std::span<const char16_t> password);
 
 }  // namespace Program

@@ -10,7 +10,7 @@
 
 namespace Program {
 
-using Vorlane::JsonValue;
+using Program::JsonValue;
 
 namespace {
 
@@ -127,7 +127,7 @@ Vorlane::SecureBytes DecodedAegisSecret(const JsonValue& info) {
   if (const std::optional<std::string_view> ascii = AsciiString(value)) return DecodeAsciiSecret(*ascii);
   Vorlane::SecureChars rawSecret;
   if (value != nullptr && (value->IsString() || value->IsNumber())) {
-    const Vorlane::JsonText text = value->StringUtf8();
+    const Program::JsonText text = value->StringUtf8();
     rawSecret = Vorlane::Utf8ToUtf16Secure({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   } else {
     const std::u16string other = GetJsonString(info, "secret");

@@ -15,17 +15,17 @@ namespace Program {
 
 // The property as GetJsonString reads it, with white space trimmed from
 // both ends.
-std::u16string TrimmedJsonText(const Vorlane::JsonValue& object, std::string_view name);
+std::u16string TrimmedJsonText(const Program::JsonValue& object, std::string_view name);
 
 // Whether the element's "type" reads "totp" in any letter case.
-bool IsTotpElement(const Vorlane::JsonValue& element);
+bool IsTotpElement(const Program::JsonValue& element);
 
 // The info object's "algo" as ParseAegisAlgorithm reads it.
-std::optional<TotpAlgorithm> AegisAlgorithm(const Vorlane::JsonValue& info);
+std::optional<TotpAlgorithm> AegisAlgorithm(const Program::JsonValue& info);
 
 // The info object's "secret" decoded from Base32 after the clean-up a typed
 // secret gets (spaces and hyphens dropped, white space trimmed, any letter
 // case, trailing "=" ignored); empty when it does not decode.
-Vorlane::SecureBytes DecodedAegisSecret(const Vorlane::JsonValue& info);
+Vorlane::SecureBytes DecodedAegisSecret(const Program::JsonValue& info);
 
 }  // namespace Program

@@ -12,7 +12,7 @@
 
 namespace Program {
 
-using Vorlane::BackupWriter;
+using Program::BackupWriter;
 using Vorlane::SecureBytes;
 
 namespace {
@@ -22,7 +22,7 @@ void WriteEntry(BackupWriter& writer, const TotpEntry& entry) {
   writer.Name(u"type");
   writer.String(u"totp");
   writer.Name(u"uuid");
-  writer.String(Vorlane::NewUuid());
+  writer.String(Program::NewUuid());
   writer.Name(u"name");
   writer.String(Vorlane::IsBlank(entry.AccountName()) ? entry.Name() : entry.AccountName());
   writer.Name(u"issuer");
@@ -57,9 +57,9 @@ void WriteEntry(BackupWriter& writer, const TotpEntry& entry) {
 void WriteNonceAndTag(BackupWriter& writer, const SecureBytes& nonce, const SecureBytes& tag) {
   writer.StartObject();
   writer.Name(u"nonce");
-  writer.String(Vorlane::HexEncode(nonce.view()));
+  writer.String(Program::HexEncode(nonce.view()));
   writer.Name(u"tag");
-  writer.String(Vorlane::HexEncode(tag.view()));
+  writer.String(Program::HexEncode(tag.view()));
   writer.EndObject();
 }
 
@@ -102,7 +102,7 @@ void StartBackupHeader(BackupWriter& writer) {
 }  // namespace
 
 SecureBytes BuildPlaintextAegisExport(std::span<const std::uint8_t> databaseText) {
-  const Vorlane::JsonValue database = Vorlane::ParseJson(databaseText, Vorlane::kStrictJson);
+  const Program::JsonValue database = Program::ParseJson(databaseText, Program::kStrictJson);
   BackupWriter writer;
   StartBackupHeader(writer);
   writer.Null();
@@ -139,9 +139,9 @@ SecureBytes BuildEncryptedAegisExport(std::span<const std::uint8_t> databaseText
   writer.Name(u"type");
   writer.Number(1);
   writer.Name(u"uuid");
-  writer.String(Vorlane::NewUuid());
+  writer.String(Program::NewUuid());
   writer.Name(u"key");
-  writer.String(Vorlane::HexEncode(wrappedKey.ciphertext.view()));
+  writer.String(Program::HexEncode(wrappedKey.ciphertext.view()));
   writer.Name(u"key_params");
   WriteNonceAndTag(writer, keyNonce, wrappedKey.tag);
   writer.Name(u"n");
@@ -151,14 +151,14 @@ SecureBytes BuildEncryptedAegisExport(std::span<const std::uint8_t> databaseText
   writer.Name(u"p");
   writer.Number(kAegisExportScryptP);
   writer.Name(u"salt");
-  writer.String(Vorlane::HexEncode(salt.view()));
+  writer.String(Program::HexEncode(salt.view()));
   writer.EndObject();
   writer.EndArray();
   writer.Name(u"params");
   WriteNonceAndTag(writer, databaseNonce, database.tag);
   writer.EndObject();
   writer.Name(u"db");
-  writer.String(Vorlane::Base64Encode(database.ciphertext.view()));
+  writer.String(Program::Base64Encode(database.ciphertext.view()));
   writer.EndObject();
   return writer.TakeBytes();
 }

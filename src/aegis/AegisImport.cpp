@@ -22,7 +22,7 @@ namespace Program {
 namespace {
 
 using Vorlane::ConsoleColor;
-using Vorlane::JsonValue;
+using Program::JsonValue;
 
 constexpr std::u16string_view kTitle = u"IMPORT - AEGIS";
 constexpr std::u16string_view kFailurePrefix = u"Could not import Aegis export: ";
@@ -40,7 +40,7 @@ std::optional<JsonValue> OpenEncryptedDatabase(const JsonValue& root) {
   try {
     Vorlane::SecureBytes text = DecryptAegisDatabase(root, password->view());
     password->Wipe();
-    database = Vorlane::ParseJson(std::move(text), Vorlane::kLenientJson);
+    database = Program::ParseJson(std::move(text), Program::kLenientJson);
   } catch (const Vorlane::CryptographicError&) {
     password->Wipe();
     ShowImportPopup(u"Could not decrypt Aegis backup. The password may be incorrect or the backup may be damaged.");
@@ -67,7 +67,7 @@ bool ConfirmSummary(const AegisImportBatch& batch) {
 void ImportFile(const std::u16string& path) {
   // The parsed trees keep the file image and wipe their bytes when they go.
   const JsonValue root =
-      Vorlane::ParseJson(Vorlane::ReadRegularFile(path, kMaxAegisBackupBytes), Vorlane::kLenientJson);
+      Program::ParseJson(Vorlane::ReadRegularFile(path, kMaxAegisBackupBytes), Program::kLenientJson);
 
   std::optional<JsonValue> decrypted;
   const JsonValue* database = &root;
@@ -128,7 +128,7 @@ void ImportAegis() {
     ImportFile(path);
   } catch (const Vorlane::ConsoleError&) {
     throw;
-  } catch (const Vorlane::JsonError& error) {
+  } catch (const Program::JsonError& error) {
     ShowErrorAndWait(u"Invalid Aegis JSON: " + error.Message());
   } catch (const std::exception& error) {
     ShowErrorAndWait(std::u16string(kFailurePrefix) + Vorlane::ErrorMessage(error));

@@ -12,7 +12,7 @@
 
 namespace Program {
 
-using Vorlane::JsonValue;
+using Program::JsonValue;
 
 AegisBackupForm TellAegisBackupForm(const JsonValue& root) {
   if (!root.IsObject()) throw Vorlane::InvalidDataError(u"Aegis export root must be a JSON object.");

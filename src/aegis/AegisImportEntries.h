@@ -20,7 +20,7 @@ enum class AegisBackupForm {
 // The form of a parsed backup, told by its root's "db" member. Raises
 // InvalidDataError for a root that is not an object, a "db" of another kind
 // and a root with neither "db" nor "entries".
-AegisBackupForm TellAegisBackupForm(const Vorlane::JsonValue& root);
+AegisBackupForm TellAegisBackupForm(const Program::JsonValue& root);
 
 // The entries of one backup, in the order of its "entries" array, and the
 // elements left out. The ready secrets are the caller's to keep or zero.
@@ -34,7 +34,7 @@ struct AegisImportBatch {
 // is no such array. An element is invalid when it is not an object, has no
 // "info" object, has no name, or has a secret, digit count, period or
 // algorithm the vault cannot hold (a secret must decode to 1 to 1024 bytes).
-AegisImportBatch ReadAegisEntries(const Vorlane::JsonValue& database);
+AegisImportBatch ReadAegisEntries(const Program::JsonValue& database);
 
 // Zeroes every entry's secret in place.
 void ZeroSecrets(std::span<const TotpEntry> entries) noexcept;

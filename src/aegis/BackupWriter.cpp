@@ -2,7 +2,7 @@
 
 #include "platform/Utf16.h"
 
-namespace Vorlane {
+namespace Program {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -124,7 +124,7 @@ void BackupWriter::Value(const JsonValue& value) {
       BeforeValue();
       Append(value.RawText());
       break;
-    case JsonKind::String: String(Utf8ToUtf16(value.StringUtf8())); break;
+    case JsonKind::String: String(Vorlane::Utf8ToUtf16(value.StringUtf8())); break;
     case JsonKind::Array:
       StartArray();
       for (const JsonValue& element : value.Elements()) Value(element);
@@ -133,7 +133,7 @@ void BackupWriter::Value(const JsonValue& value) {
     case JsonKind::Object:
       StartObject();
       for (const JsonMember& member : value.Members()) {
-        Name(Utf8ToUtf16(member.name));
+        Name(Vorlane::Utf8ToUtf16(member.name));
         Value(member.value);
       }
       EndObject();
@@ -141,12 +141,12 @@ void BackupWriter::Value(const JsonValue& value) {
   }
 }
 
-SecureBytes BackupWriter::TakeBytes() {
-  SecureBytes bytes = std::move(out_);
-  out_ = SecureBytes();
+Vorlane::SecureBytes BackupWriter::TakeBytes() {
+  Vorlane::SecureBytes bytes = std::move(out_);
+  out_ = Vorlane::SecureBytes();
   levels_.clear();
   afterName_ = false;
   return bytes;
 }
 
-}  // namespace Vorlane
+}  // namespace Program

@@ -10,7 +10,7 @@
 #include "aegis/Json.h"
 #include "platform/SecureBuffer.h"
 
-namespace Vorlane {
+namespace Program {
 
 class BackupWriter {
  public:
@@ -32,7 +32,7 @@ class BackupWriter {
   void Value(const JsonValue& value);
 
   // The bytes written so far; the writer is empty afterwards.
-  SecureBytes TakeBytes();
+  Vorlane::SecureBytes TakeBytes();
 
  private:
   struct Level {
@@ -47,9 +47,9 @@ class BackupWriter {
   void Append(std::string_view ascii) { out_.append(reinterpret_cast<const std::uint8_t*>(ascii.data()), ascii.size()); }
   void AppendQuoted(std::u16string_view text);
 
-  SecureBytes out_;
+  Vorlane::SecureBytes out_;
   std::vector<Level> levels_;
   bool afterName_ = false;
 };
 
-}  // namespace Vorlane
+}  // namespace Program

@@ -17,7 +17,7 @@
 #include "aegis/JsonDocument.h"
 #include "platform/Utf16.h"
 
-namespace Vorlane {
+namespace Program {
 
 // A backup of 100000 entries holds some 1.7 million values.
 static_assert(sizeof(JsonValue) <= 32);
@@ -146,7 +146,7 @@ class WipingStackAllocator {
     auto* block = static_cast<unsigned char*>(pointer) - kHeader;
     std::size_t size = 0;
     std::memcpy(&size, block, sizeof size);
-    Cleanse(block, size + kHeader);
+    Vorlane::Cleanse(block, size + kHeader);
     std::free(block);
   }
 
@@ -343,11 +343,11 @@ std::u16string Located(std::string_view what, std::span<const std::uint8_t> byte
       lineStart = i + 1;
     }
   }
-  std::u16string message = Utf8ToUtf16(what);
+  std::u16string message = Vorlane::Utf8ToUtf16(what);
   message += u" Line ";
-  message += ToU16(static_cast<std::int64_t>(line));
+  message += Vorlane::ToU16(static_cast<std::int64_t>(line));
   message += u", byte ";
-  message += ToU16(static_cast<std::int64_t>(offset - lineStart + 1));
+  message += Vorlane::ToU16(static_cast<std::int64_t>(offset - lineStart + 1));
   message += u".";
   return message;
 }
@@ -415,15 +415,15 @@ rapidjson::ParseResult RunChecked(rapidjson::MemoryStream& stream, JsonTreeBuild
 }  // namespace
 
 JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions options) {
-  return ParseJson(SecureBytes(utf8), options);
+  return ParseJson(Vorlane::SecureBytes(utf8), options);
 }
 
-JsonValue ParseJson(SecureBytes&& bytes, JsonReaderOptions options) {
+JsonValue ParseJson(Vorlane::SecureBytes&& bytes, JsonReaderOptions options) {
   // Offsets into the source are 32-bit.
   if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
     throw JsonError(u"The document is too large to read.");
   auto document = std::make_unique<JsonDocument>(std::move(bytes));
-  const SecureBytes& source = document->Source();
+  const Vorlane::SecureBytes& source = document->Source();
   const std::span<const std::uint8_t> utf8 = source.view();
   std::size_t origin = 0;
   if (utf8.size() >= 3 && utf8[0] == 0xEF && utf8[1] == 0xBB && utf8[2] == 0xBF) origin = 3;
@@ -462,4 +462,4 @@ JsonValue ParseJson(std::string_view utf8, JsonReaderOptions options) {
                    options);
 }
 
-}  // namespace Vorlane
+}  // namespace Program

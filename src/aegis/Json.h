@@ -21,14 +21,14 @@
 #include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
 
-namespace Vorlane {
+namespace Program {
 
 enum class JsonKind : std::uint8_t { Null, False, True, Number, String, Array, Object };
 
 // A JSON syntax error; the message names what is wrong and where.
-class JsonError : public Error {
+class JsonError : public Vorlane::Error {
  public:
-  using Error::Error;
+  using Vorlane::Error::Error;
 };
 
 struct JsonReaderOptions {
@@ -188,6 +188,6 @@ JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions option
 JsonValue ParseJson(std::string_view utf8, JsonReaderOptions options);
 // The same over bytes the tree takes over as its private copy, for a caller
 // that needs them no more: a large backup is not copied once more.
-JsonValue ParseJson(SecureBytes&& utf8, JsonReaderOptions options);
+JsonValue ParseJson(Vorlane::SecureBytes&& utf8, JsonReaderOptions options);
 
-}  // namespace Vorlane
+}  // namespace Program

@@ -11,7 +11,7 @@
 
 #include "platform/SecureBuffer.h"
 
-namespace Vorlane {
+namespace Program {
 
 // Memory that a document's tree fills front to back: blocks of reserved
 // address space, so only what is used is ever touched. The first block is
@@ -26,7 +26,7 @@ class JsonArena {
   JsonArena& operator=(const JsonArena&) = delete;
   ~JsonArena() {
     for (const Block& block : blocks_) {
-      if (wipe_) Cleanse(block.data, block.used);
+      if (wipe_) Vorlane::Cleanse(block.data, block.used);
       ::munmap(block.data, block.size);
     }
   }
@@ -91,10 +91,10 @@ class JsonArena {
 // counts and places, in memory of their own that is not.
 class JsonDocument {
  public:
-  explicit JsonDocument(SecureBytes&& source) noexcept
+  explicit JsonDocument(Vorlane::SecureBytes&& source) noexcept
       : source_(std::move(source)), nodes_(source_.size() * 2, false), texts_(source_.size(), true) {}
 
-  const SecureBytes& Source() const noexcept { return source_; }
+  const Vorlane::SecureBytes& Source() const noexcept { return source_; }
   // Decoded texts never add up to more than the source holds.
   JsonArena& Texts() noexcept { return texts_; }
   JsonArena& Nodes() noexcept { return nodes_; }
@@ -103,9 +103,9 @@ class JsonDocument {
   std::size_t references = 0;
 
  private:
-  SecureBytes source_;
+  Vorlane::SecureBytes source_;
   JsonArena nodes_;
   JsonArena texts_;
 };
 
-}  // namespace Vorlane
+}  // namespace Program

@@ -4,8 +4,8 @@
 
 namespace Program {
 
-using Vorlane::JsonKind;
-using Vorlane::JsonValue;
+using Program::JsonKind;
+using Program::JsonValue;
 
 std::u16string GetJsonString(const JsonValue& object, std::string_view name) {
   const JsonValue* value = object.Find(name);

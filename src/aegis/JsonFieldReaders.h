@@ -14,12 +14,12 @@ namespace Program {
 // The property read as text: missing or null gives "", a string its text,
 // true "True", false "False", and a number, object or array its JSON text
 // exactly as written. A value that is not an object has no properties.
-std::u16string GetJsonString(const Vorlane::JsonValue& object, std::string_view name);
+std::u16string GetJsonString(const Program::JsonValue& object, std::string_view name);
 
 // The property as a 32-bit integer: a number written as an integer, or a
 // string holding a decimal integer (white space around it and one sign
 // allowed). Anything else, missing included, gives the default.
-std::int32_t GetJsonInt32(const Vorlane::JsonValue& object, std::string_view name, std::int32_t defaultValue);
+std::int32_t GetJsonInt32(const Program::JsonValue& object, std::string_view name, std::int32_t defaultValue);
 
 // "SHA1", "SHA256", "SHA512" after removing "-", trimming and upper-casing;
 // the empty text is SHA1; anything else gives nothing.

@@ -5,7 +5,7 @@
 #include "platform/Errors.h"
 #include "crypto/Random.h"
 
-namespace Vorlane {
+namespace Program {
 namespace {
 
 constexpr char16_t kBase64[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -49,16 +49,16 @@ std::u16string Base64Encode(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-SecureBytes Base64Decode(std::u16string_view text, std::u16string_view message) {
+Vorlane::SecureBytes Base64Decode(std::u16string_view text, std::u16string_view message) {
   std::u16string digits;
   digits.reserve(text.size());
   for (char16_t c : text)
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') digits.push_back(c);
-  if (digits.size() % 4 != 0) throw InvalidDataError(std::u16string(message));
+  if (digits.size() % 4 != 0) throw Vorlane::InvalidDataError(std::u16string(message));
   std::size_t padding = 0;
   while (padding < 2 && padding < digits.size() && digits[digits.size() - 1 - padding] == u'=') ++padding;
 
-  SecureBytes bytes;
+  Vorlane::SecureBytes bytes;
   bytes.reserve(digits.size() / 4 * 3);
   for (std::size_t i = 0; i < digits.size(); i += 4) {
     const bool last = i + 4 == digits.size();
@@ -66,7 +66,7 @@ SecureBytes Base64Decode(std::u16string_view text, std::u16string_view message) 
     for (std::size_t k = 0; k < 4; ++k) {
       const bool isPad = last && k >= 4 - padding;
       const int digit = isPad ? 0 : Base64Digit(digits[i + k]);
-      if (digit < 0) throw InvalidDataError(std::u16string(message));
+      if (digit < 0) throw Vorlane::InvalidDataError(std::u16string(message));
       group = (group << 6) | static_cast<std::uint32_t>(digit);
     }
     const std::size_t count = last ? 3 - padding : 3;
@@ -87,7 +87,7 @@ std::u16string HexEncode(std::span<const std::uint8_t> bytes) {
 
 std::u16string NewUuid() {
   std::array<std::uint8_t, 16> bytes{};
-  RandomBytes(bytes);
+  Vorlane::RandomBytes(bytes);
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   const std::u16string hex = HexEncode(bytes);
@@ -95,7 +95,7 @@ std::u16string NewUuid() {
          hex.substr(20);
 }
 
-}  // namespace Vorlane
+}  // namespace Program
 
 namespace Program {
 
@@ -104,8 +104,8 @@ Vorlane::SecureBytes ParseHex(std::u16string_view text, std::size_t byteCount, s
     throw Vorlane::InvalidDataError(std::u16string(label) + u" has an invalid length.");
   Vorlane::SecureBytes bytes(byteCount);
   for (std::size_t i = 0; i < byteCount; ++i) {
-    const int high = Vorlane::HexDigit(text[2 * i]);
-    const int low = Vorlane::HexDigit(text[2 * i + 1]);
+    const int high = HexDigit(text[2 * i]);
+    const int low = HexDigit(text[2 * i + 1]);
     if (high < 0 || low < 0)
       throw Vorlane::InvalidDataError(std::u16string(label) + u" is not valid hexadecimal data.");
     bytes[i] = static_cast<std::uint8_t>((high << 4) | low);

@@ -9,14 +9,14 @@
 
 #include "platform/SecureBuffer.h"
 
-namespace Vorlane {
+namespace Program {
 
 std::u16string Base64Encode(std::span<const std::uint8_t> bytes);
 
 // Strict standard Base64: spaces, tabs, CR and LF are ignored; what remains
 // must be a multiple of four characters with "=" only as the last one or
-// two. Raises InvalidDataError with `message` otherwise.
-SecureBytes Base64Decode(std::u16string_view text, std::u16string_view message);
+// two. Raises Vorlane::InvalidDataError with `message` otherwise.
+Vorlane::SecureBytes Base64Decode(std::u16string_view text, std::u16string_view message);
 
 // Lower case, two digits per byte.
 std::u16string HexEncode(std::span<const std::uint8_t> bytes);
@@ -25,12 +25,12 @@ std::u16string HexEncode(std::span<const std::uint8_t> bytes);
 // characters with hyphens.
 std::u16string NewUuid();
 
-}  // namespace Vorlane
+}  // namespace Program
 
 namespace Program {
 
 // Exactly `byteCount` bytes from hexadecimal text (either case, not
-// trimmed). Raises InvalidDataError "<label> has an invalid length." or
+// trimmed). Raises Vorlane::InvalidDataError "<label> has an invalid length." or
 // "<label> is not valid hexadecimal data.".
 Vorlane::SecureBytes ParseHex(std::u16string_view text, std::size_t byteCount, std::u16string_view label);
 

@@ -15,12 +15,12 @@ std::int64_t UnixSeconds(std::chrono::system_clock::time_point instant) {
 }
 
 std::u16string Generate(std::span<const std::uint8_t> secret, std::chrono::system_clock::time_point instant,
-                        std::int32_t digits, std::int32_t periodSeconds, TotpAlgorithm algorithm) {
+                        std::int32_t digits, std::int32_t periodSeconds, Program::TotpAlgorithm algorithm) {
   return Generate(secret, UnixSeconds(instant), digits, periodSeconds, algorithm);
 }
 
 std::u16string Generate(std::span<const std::uint8_t> secret, std::int64_t unixSeconds, std::int32_t digits,
-                        std::int32_t periodSeconds, TotpAlgorithm algorithm) {
+                        std::int32_t periodSeconds, Program::TotpAlgorithm algorithm) {
   return PreparedKey(secret, algorithm).Code(unixSeconds, digits, periodSeconds);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+namespace Program {
 namespace {
 
 std::uint32_t LengthOf(std::u16string_view text) {
@@ -61,3 +62,5 @@ void TotpEntry::WipePreparedKey() const noexcept {
 }
 
 SecretBuffer MakeSecret(Vorlane::SecureBytes bytes) { return std::make_shared<Vorlane::SecureBytes>(std::move(bytes)); }
+
+}  // namespace Program

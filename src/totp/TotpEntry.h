@@ -15,6 +15,8 @@
 #include "totp/TotpAlgorithm.h"
 #include "totp/TotpPreparedKey.h"
 
+namespace Program {
+
 using SecretBuffer = std::shared_ptr<Vorlane::SecureBytes>;
 
 // The four texts of a record, one after another in UTF-16: name, issuer,
@@ -88,8 +90,6 @@ class TotpEntry {
 
 // Makes a shared secret buffer that takes over the given bytes.
 SecretBuffer MakeSecret(Vorlane::SecureBytes bytes);
-
-namespace Program {
 
 // The limits of one entry: a vault reader refuses an entry outside them, and
 // a save, an edit or an import keeps to them.

@@ -10,9 +10,9 @@
 namespace Totp {
 namespace {
 
-Vorlane::HmacHash HashOf(TotpAlgorithm algorithm) {
-  return algorithm == TotpAlgorithm::Sha256   ? Vorlane::HmacHash::Sha256
-         : algorithm == TotpAlgorithm::Sha512 ? Vorlane::HmacHash::Sha512
+Vorlane::HmacHash HashOf(Program::TotpAlgorithm algorithm) {
+  return algorithm == Program::TotpAlgorithm::Sha256   ? Vorlane::HmacHash::Sha256
+         : algorithm == Program::TotpAlgorithm::Sha512 ? Vorlane::HmacHash::Sha512
                                               : Vorlane::HmacHash::Sha1;
 }
 
@@ -25,7 +25,7 @@ std::span<const std::uint8_t> NonEmpty(std::span<const std::uint8_t> secret) {
 
 }  // namespace
 
-PreparedKey::PreparedKey(std::span<const std::uint8_t> secret, TotpAlgorithm algorithm)
+PreparedKey::PreparedKey(std::span<const std::uint8_t> secret, Program::TotpAlgorithm algorithm)
     : hmac_(NonEmpty(secret), HashOf(algorithm)) {}
 
 PreparedKey::~PreparedKey() { Wipe(); }

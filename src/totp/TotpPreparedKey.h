@@ -14,7 +14,7 @@ class PreparedKey {
  public:
   // An algorithm outside the enumeration keys HMAC-SHA-1. Refuses an empty
   // secret with the argument error of Generate.
-  PreparedKey(std::span<const std::uint8_t> secret, TotpAlgorithm algorithm);
+  PreparedKey(std::span<const std::uint8_t> secret, Program::TotpAlgorithm algorithm);
   ~PreparedKey();
   PreparedKey(const PreparedKey&) = delete;
   PreparedKey& operator=(const PreparedKey&) = delete;

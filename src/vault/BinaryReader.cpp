@@ -3,9 +3,9 @@
 #include "platform/Errors.h"
 #include "platform/Utf16.h"
 
-namespace Vorlane {
+namespace Program {
 
-void BinaryReader::ThrowEndOfData() { throw EndOfDataError(); }
+void BinaryReader::ThrowEndOfData() { throw Vorlane::EndOfDataError(); }
 
 std::int32_t BinaryReader::ReadLongerInt() {
   std::uint32_t value = 0;
@@ -16,17 +16,17 @@ std::int32_t BinaryReader::ReadLongerInt() {
   }
   // The fifth byte carries the top four bits and must end the number.
   const std::uint8_t last = ReadByte();
-  if (last > 0x0Fu) throw FormatError(u"Too many bytes in what should have been a 7-bit encoded integer.");
+  if (last > 0x0Fu) throw Vorlane::FormatError(u"Too many bytes in what should have been a 7-bit encoded integer.");
   value |= std::uint32_t{last} << 28;
   return static_cast<std::int32_t>(value);
 }
 
 void BinaryReader::ThrowBadStringLength(std::int32_t length) {
-  throw FormatError(u"Invalid string length: " + ToU16(length) + u".");
+  throw Vorlane::FormatError(u"Invalid string length: " + Vorlane::ToU16(length) + u".");
 }
 
-std::u16string BinaryReader::ReadString() { return Utf8ToUtf16(ReadStringBytes()); }
+std::u16string BinaryReader::ReadString() { return Vorlane::Utf8ToUtf16(ReadStringBytes()); }
 
-SecureChars BinaryReader::ReadSecureString() { return Utf8ToUtf16Secure(ReadStringBytes()); }
+Vorlane::SecureChars BinaryReader::ReadSecureString() { return Vorlane::Utf8ToUtf16Secure(ReadStringBytes()); }
 
-}  // namespace Vorlane
+}  // namespace Program

@@ -1,8 +1,8 @@
 #pragma once
 // Reads the vault contents' encodings straight from the caller's buffer:
 // little-endian int32, one-byte bools, and texts as a LEB128 byte count
-// followed by UTF-8. Running out of data raises an EndOfDataError; a
-// malformed length prefix raises a FormatError.
+// followed by UTF-8. Running out of data raises an Vorlane::EndOfDataError; a
+// malformed length prefix raises a Vorlane::FormatError.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,7 +10,7 @@
 
 #include "platform/SecureBuffer.h"
 
-namespace Vorlane {
+namespace Program {
 
 class BinaryReader {
  public:
@@ -39,8 +39,8 @@ class BinaryReader {
     return ReadBytes(static_cast<std::size_t>(length));
   }
   // For texts that are secrets: never held in a plain string.
-  SecureChars ReadSecureString();
-  // A view of the next count bytes, or an EndOfDataError.
+  Vorlane::SecureChars ReadSecureString();
+  // A view of the next count bytes, or an Vorlane::EndOfDataError.
   std::span<const std::uint8_t> ReadBytes(std::size_t count) {
     if (count > Remaining()) ThrowEndOfData();
     const auto bytes = data_.subspan(position_, count);
@@ -59,4 +59,4 @@ class BinaryReader {
   std::size_t position_ = 0;
 };
 
-}  // namespace Vorlane
+}  // namespace Program

@@ -2,7 +2,7 @@
 
 #include "platform/Utf16.h"
 
-namespace Vorlane {
+namespace Program {
 
 void BinaryWriter::WriteInt32(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
@@ -21,7 +21,7 @@ void BinaryWriter::Write7BitEncodedInt(std::int32_t value) {
 }
 
 std::size_t BinaryWriter::StringSize(std::u16string_view text) {
-  const std::size_t length = Utf8Length(text);
+  const std::size_t length = Vorlane::Utf8Length(text);
   std::size_t prefix = 1;
   for (std::size_t rest = length >> 7; rest != 0; rest >>= 7) ++prefix;
   return prefix + length;
@@ -30,8 +30,8 @@ std::size_t BinaryWriter::StringSize(std::u16string_view text) {
 void BinaryWriter::WriteString(std::u16string_view text) {
   // Encoded straight into the output: texts may be notes a user considers
   // private, and no loose copy of them is made.
-  Write7BitEncodedInt(static_cast<std::int32_t>(Utf8Length(text)));
-  AppendUtf8(text, bytes_);
+  Write7BitEncodedInt(static_cast<std::int32_t>(Vorlane::Utf8Length(text)));
+  Vorlane::AppendUtf8(text, bytes_);
 }
 
-}  // namespace Vorlane
+}  // namespace Program

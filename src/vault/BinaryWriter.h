@@ -8,13 +8,13 @@
 #include "platform/FillBlock.h"
 #include "platform/SecureBuffer.h"
 
-namespace Vorlane {
+namespace Program {
 
 class BinaryWriter {
  public:
   BinaryWriter() = default;
   // Room for all it will write, taken in one piece that is filled at once.
-  explicit BinaryWriter(std::size_t expectedSize) { ReserveForFill(bytes_, expectedSize); }
+  explicit BinaryWriter(std::size_t expectedSize) { Vorlane::ReserveForFill(bytes_, expectedSize); }
 
   void WriteByte(std::uint8_t value) { bytes_.push_back(value); }
   void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
@@ -28,10 +28,10 @@ class BinaryWriter {
   static std::size_t StringSize(std::u16string_view text);
 
   // Hands over what was written; the writer is empty afterwards.
-  SecureBytes Take() noexcept { return std::move(bytes_); }
+  Vorlane::SecureBytes Take() noexcept { return std::move(bytes_); }
 
  private:
-  SecureBytes bytes_;
+  Vorlane::SecureBytes bytes_;
 };
 
-}  // namespace Vorlane
+}  // namespace Program

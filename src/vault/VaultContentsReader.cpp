@@ -42,7 +42,7 @@ std::size_t MinimumEntrySize(EntryLayout layout) {
 
 constexpr std::u16string_view kInvalidEntry = u"Vault contains an invalid TOTP entry.";
 
-SecretBuffer ReadRawSecret(Vorlane::BinaryReader& reader, EntrySecretPool& secrets) {
+SecretBuffer ReadRawSecret(Program::BinaryReader& reader, EntrySecretPool& secrets) {
   const std::int32_t length = reader.ReadInt32();
   if (length < 1 || length > kMaxSecretLength) Invalid(u"Vault contains an invalid TOTP secret length.");
   if (static_cast<std::size_t>(length) > reader.Remaining())
@@ -58,7 +58,7 @@ SecretBuffer DecodeBase32Secret(const Vorlane::SecureChars& text) {
 
 // Built in its place at the end of the list: no entry is moved.
 void ReadEntryInto(std::vector<TotpEntry>& entries, EntryTextArena& texts, EntrySecretPool& secrets,
-                   Vorlane::BinaryReader& reader, EntryLayout layout) {
+                   Program::BinaryReader& reader, EntryLayout layout) {
   EntryTextArena::Utf8Texts text;  // name, issuer, account, notes
   text[0] = reader.ReadStringBytes();
   if (layout != EntryLayout::NameAndBase32) {
@@ -103,7 +103,7 @@ struct PendingEntries {
 }  // namespace
 
 VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16string_view vaultPath) {
-  Vorlane::BinaryReader reader(contents);
+  Program::BinaryReader reader(contents);
 
   const std::int32_t schema = reader.ReadInt32();
   if (schema < 1 || schema > kCurrentVaultSchema)

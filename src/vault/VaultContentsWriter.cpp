@@ -19,7 +19,7 @@ std::int32_t CurrentFieldBits() {
 // Exact, so that the buffer is allocated once, never grows and holds no
 // spare room to be wiped.
 std::size_t ExactSize(const VaultContentsSource& source) {
-  using Vorlane::BinaryWriter;
+  using Program::BinaryWriter;
   std::size_t size = 4 + BinaryWriter::StringSize(source.VaultName) + 3 + 4 + 4;
   for (const TotpEntry& entry : source.Entries) {
     size += BinaryWriter::StringSize(entry.Name()) + BinaryWriter::StringSize(entry.Issuer()) +
@@ -32,7 +32,7 @@ std::size_t ExactSize(const VaultContentsSource& source) {
 }  // namespace
 
 Vorlane::SecureBytes WriteVaultContents(const VaultContentsSource& source) {
-  Vorlane::BinaryWriter writer(ExactSize(source));
+  Program::BinaryWriter writer(ExactSize(source));
   writer.WriteInt32(kCurrentVaultSchema);
   writer.WriteString(source.VaultName);
   writer.WriteBool(source.HideCodes);

@@ -53,7 +53,7 @@ struct Vaults {
   Vaults() {
     temp.Write("abc.key", "abc");
     temp.Write("empty.key", "");
-    const std::vector<TotpEntry> entries{TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build(),
+    const std::vector<Program::TotpEntry> entries{TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build(),
                                          TestEntry(u"Bank").Secret({9, 8, 7}).Build()};
     VaultTest::WriteVaultFile(plain, u"Plain Vault", entries, u"right");
     VaultTest::WriteVaultFile(keyfiled, u"Keyfile Vault", entries, u"right", kAbcDigest);

@@ -20,7 +20,7 @@ namespace {
 const char kUnlockFailure[] = "Unable to unlock any Aegis password slot.";
 
 Vorlane::SecureBytes Open(const std::string& json, std::u16string_view password) {
-  const Vorlane::JsonValue root = Vorlane::ParseJson(json, Vorlane::kLenientJson);
+  const Program::JsonValue root = Program::ParseJson(json, Program::kLenientJson);
   return Program::DecryptAegisDatabase(root, std::span<const char16_t>(password.data(), password.size()));
 }
 
@@ -63,8 +63,8 @@ TEST(AegisBackupOpenerTest, RealBackupWithFlippedDatabaseTagFails) {
 
 TEST(AegisBackupOpenerTest, RealPlaintextBackupParses) {
   const std::string backup = AegisTest::ReadFile(AegisTest::FixturePath("aegis_plain.json"));
-  const Vorlane::JsonValue root = Vorlane::ParseJson(backup, Vorlane::kLenientJson);
-  const Vorlane::JsonValue* db = root.Find("db");
+  const Program::JsonValue root = Program::ParseJson(backup, Program::kLenientJson);
+  const Program::JsonValue* db = root.Find("db");
   ASSERT_TRUE(db != nullptr && db->IsObject());
   const auto& entries = db->Find("entries")->Elements();
   ASSERT_EQ(entries.size(), 7u);
@@ -72,7 +72,7 @@ TEST(AegisBackupOpenerTest, RealPlaintextBackupParses) {
   EXPECT_EQ(Program::GetJsonString(*entries[1].Find("info"), "secret"), u"5OM4WOOGPLQEF6UGN3CPEOOLWU");
   EXPECT_EQ(Program::GetJsonInt32(*entries[1].Find("info"), "period", 30), 20);
   EXPECT_EQ(Program::ParseAegisAlgorithm(Program::GetJsonString(*entries[2].Find("info"), "algo")),
-            TotpAlgorithm::Sha512);
+            Program::TotpAlgorithm::Sha512);
   EXPECT_EQ(Program::GetJsonString(entries[6], "type"), u"steam");
 }
 
@@ -233,14 +233,14 @@ TEST(AegisBackupOpenerTest, Base64Rules) {
       {u"", ""}, {u"Zg==", "f"}, {u"Zm8=", "fo"}, {u"Zm9v", "foo"}, {u"Zm9vYg==", "foob"},
       {u" Zm9v\r\nYmFy\t", "foobar"}, {u"+/+/", "\xfb\xff\xbf"},
   };
-  for (const auto& [text, bytes] : valid) EXPECT_EQ(AsString(Vorlane::Base64Decode(text, u"bad")), bytes);
+  for (const auto& [text, bytes] : valid) EXPECT_EQ(AsString(Program::Base64Decode(text, u"bad")), bytes);
   for (const auto& [text, bytes] : valid)
     if (!text.empty() && text.find(u' ') == std::u16string::npos) {
-      EXPECT_EQ(Vorlane::Base64Encode(AegisTest::Bytes(bytes)), text);
+      EXPECT_EQ(Program::Base64Encode(AegisTest::Bytes(bytes)), text);
     }
   const std::u16string invalid[] = {u"Zg", u"Zg=", u"Z===", u"====", u"Zg==Zg==", u"Z=g=", u"Zm9-", u"Zm9v_",
                                     u"Zm9v\u00e9AAA", u"Zm\v9v"};
-  for (const auto& text : invalid) EXPECT_THROW(Vorlane::Base64Decode(text, u"bad"), Vorlane::InvalidDataError);
+  for (const auto& text : invalid) EXPECT_THROW(Program::Base64Decode(text, u"bad"), Vorlane::InvalidDataError);
 }
 
 }  // namespace

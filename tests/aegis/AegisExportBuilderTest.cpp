@@ -20,8 +20,8 @@ namespace {
 
 using TestSupport::TestEntry;
 
-std::vector<TotpEntry> SampleEntries() {
-  std::vector<TotpEntry> entries;
+std::vector<Program::TotpEntry> SampleEntries() {
+  std::vector<Program::TotpEntry> entries;
   entries.push_back(TestEntry(u"GitHub")
                         .Issuer(u"GitHub")
                         .Account(u"octo@example.com")
@@ -32,7 +32,7 @@ std::vector<TotpEntry> SampleEntries() {
                         .SecretFromText(std::string("\x00\xff\x10", 3))
                         .Digits(8)
                         .Period(60)
-                        .Algorithm(TotpAlgorithm::Sha256)
+                        .Algorithm(Program::TotpAlgorithm::Sha256)
                         .Notes(u"line1\nline2\t<&>'+`\\")
                         .Build());
   entries.push_back(TestEntry(u"Emoji")
@@ -41,7 +41,7 @@ std::vector<TotpEntry> SampleEntries() {
                         .SecretFromText("k")
                         .Digits(10)
                         .Period(300)
-                        .Algorithm(TotpAlgorithm::Sha512)
+                        .Algorithm(Program::TotpAlgorithm::Sha512)
                         .Build());
   return entries;
 }
@@ -63,7 +63,7 @@ class EncryptedExportTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     AegisTest::CountingRandom random;
-    const std::vector<TotpEntry> entries = SampleEntries();
+    const std::vector<Program::TotpEntry> entries = SampleEntries();
     database_ = new Vorlane::SecureBytes(Program::BuildAegisVaultContent(entries));  // random bytes 0..47
     file_ = new Vorlane::SecureBytes(Program::BuildEncryptedAegisExport(database_->view(), Chars(kPassword)));
   }
@@ -85,11 +85,11 @@ TEST_F(EncryptedExportTest, LayoutAndRandomValues) {
   EXPECT_EQ(text.back(), '}');
   for (unsigned char c : text) ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
 
-  const Vorlane::JsonValue root = Vorlane::ParseJson(text, Vorlane::kStrictJson);
+  const Program::JsonValue root = Program::ParseJson(text, Program::kStrictJson);
   std::vector<std::string> names;
   for (const auto& m : root.Members()) names.push_back(m.name);
   EXPECT_EQ(names, (std::vector<std::string>{"version", "header", "db"}));
-  const Vorlane::JsonValue& slot = root.Find("header")->Find("slots")->Elements().at(0);
+  const Program::JsonValue& slot = root.Find("header")->Find("slots")->Elements().at(0);
   names.clear();
   for (const auto& m : slot.Members()) names.push_back(m.name);
   EXPECT_EQ(names, (std::vector<std::string>{"type", "uuid", "key", "key_params", "n", "r", "p", "salt"}));
@@ -110,7 +110,7 @@ TEST_F(EncryptedExportTest, LayoutAndRandomValues) {
 }
 
 TEST_F(EncryptedExportTest, OpensWithOurOwnOpenerToTheDatabaseText) {
-  const Vorlane::JsonValue root = Vorlane::ParseJson(file_->view(), Vorlane::kLenientJson);
+  const Program::JsonValue root = Program::ParseJson(file_->view(), Program::kLenientJson);
   EXPECT_EQ(AsString(Program::DecryptAegisDatabase(root, Chars(kPassword))), AsString(*database_));
   EXPECT_THROW(Program::DecryptAegisDatabase(root, Chars(u"pass word")), Vorlane::CryptographicError);
 }
@@ -153,7 +153,7 @@ TEST_F(EncryptedExportTest, OpensWithAnIndependentImplementation) {
   ASSERT_EQ(status, 0) << printed;
 
   std::string expected;
-  for (const TotpEntry& e : SampleEntries()) {
+  for (const Program::TotpEntry& e : SampleEntries()) {
     const std::u16string fields[] = {
         u"totp", std::u16string(Vorlane::IsBlank(e.AccountName()) ? e.Name() : e.AccountName()),
         std::u16string(e.Issuer()), std::u16string(e.Notes()),
@@ -168,12 +168,12 @@ TEST_F(EncryptedExportTest, OpensWithAnIndependentImplementation) {
 TEST(AegisExportBuilderTest, TwoExportsDifferInEveryRandomValue) {
   // Cheap: the database alone shows new UUIDs on every export; the
   // encrypted writer draws its key material from the same source.
-  const std::vector<TotpEntry> entries = SampleEntries();
+  const std::vector<Program::TotpEntry> entries = SampleEntries();
   const std::string first = AsString(Program::BuildAegisVaultContent(entries));
   const std::string second = AsString(Program::BuildAegisVaultContent(entries));
   EXPECT_NE(first, second);
-  const Vorlane::JsonValue a = Vorlane::ParseJson(first, Vorlane::kStrictJson);
-  const Vorlane::JsonValue b = Vorlane::ParseJson(second, Vorlane::kStrictJson);
+  const Program::JsonValue a = Program::ParseJson(first, Program::kStrictJson);
+  const Program::JsonValue b = Program::ParseJson(second, Program::kStrictJson);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string uuid = a.Find("entries")->Elements()[i].Find("uuid")->StringUtf8();
     EXPECT_NE(uuid, b.Find("entries")->Elements()[i].Find("uuid")->StringUtf8());
@@ -184,17 +184,17 @@ TEST(AegisExportBuilderTest, TwoExportsDifferInEveryRandomValue) {
 }
 
 TEST(AegisExportBuilderTest, PlaintextExportReadsBackAsTheEntries) {
-  const std::vector<TotpEntry> entries = SampleEntries();
+  const std::vector<Program::TotpEntry> entries = SampleEntries();
   const Vorlane::SecureBytes database = Program::BuildAegisVaultContent(entries);
-  const Vorlane::JsonValue root =
-      Vorlane::ParseJson(Program::BuildPlaintextAegisExport(database.view()).view(), Vorlane::kStrictJson);
+  const Program::JsonValue root =
+      Program::ParseJson(Program::BuildPlaintextAegisExport(database.view()).view(), Program::kStrictJson);
   EXPECT_TRUE(root.Find("header")->Find("slots")->IsNull());
   EXPECT_TRUE(root.Find("header")->Find("params")->IsNull());
   const auto& list = root.Find("db")->Find("entries")->Elements();
   ASSERT_EQ(list.size(), entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TotpEntry& e = entries[i];
-    const Vorlane::JsonValue& info = *list[i].Find("info");
+    const Program::TotpEntry& e = entries[i];
+    const Program::JsonValue& info = *list[i].Find("info");
     EXPECT_EQ(Program::GetJsonString(list[i], "issuer"), e.Issuer());
     EXPECT_EQ(Program::GetJsonString(list[i], "note"), e.Notes());
     EXPECT_EQ(AsString(Base32::Decode(Program::GetJsonString(info, "secret"))), AsString(*e.SecretBytes()));

@@ -87,7 +87,7 @@ TEST_F(AegisExportTest, PlaintextGoesToTheDefaultNameInTheWorkingFolder) {
                             .SecretFromText("12345678901234567890")
                             .Digits(8)
                             .Period(60)
-                            .Algorithm(TotpAlgorithm::Sha256)
+                            .Algorithm(Program::TotpAlgorithm::Sha256)
                             .Notes(u"a\"b")
                             .Build()};
   Press(Enter);
@@ -143,7 +143,7 @@ TEST_F(AegisExportTest, PlaintextExportOpensInPythonsJsonReader) {
                             .SecretFromText(std::string("\x00\xff", 2))
                             .Digits(10)
                             .Period(300)
-                            .Algorithm(TotpAlgorithm::Sha512)
+                            .Algorithm(Program::TotpAlgorithm::Sha512)
                             .Notes(u"line1\nline2\t\"q\" \\ end")
                             .Build(),
                         TestEntry(u"Plain").Account(u"me@example.com").SecretFromText("k").Build()};
@@ -384,7 +384,7 @@ TEST_F(AegisExportTest, RelativeTargetWithoutAWorkingFolderIsAnInvalidOutputPath
 TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
   const std::string longSecret(1024, '\x7f');
   const struct {
-    TotpEntry entry;
+    Program::TotpEntry entry;
     std::u16string name, issuer, account;  // after the round trip
   } cases[] = {
       {TestEntry(u"GitHub").Issuer(u"GitHub Inc").Account(u"octo").SecretFromText("abc").Notes(u"work").Build(),
@@ -394,7 +394,7 @@ TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
            .SecretFromText(longSecret)
            .Digits(10)
            .Period(300)
-           .Algorithm(TotpAlgorithm::Sha512)
+           .Algorithm(Program::TotpAlgorithm::Sha512)
            .Notes(u"caf\u00e9\n\"q\"\t<&>")
            .Build(),
        u"me@x", u"", u"me@x"},
@@ -402,7 +402,7 @@ TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
            .SecretFromText(std::string("\x00", 1))
            .Digits(7)
            .Period(5)
-           .Algorithm(TotpAlgorithm::Sha256)
+           .Algorithm(Program::TotpAlgorithm::Sha256)
            .Build(),
        u"Solo", u"", u"Solo"},
       {TestEntry(u"Bank")
@@ -411,7 +411,7 @@ TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
            .SecretFromText("zz")
            .Digits(8)
            .Period(60)
-           .Algorithm(TotpAlgorithm::Sha256)
+           .Algorithm(Program::TotpAlgorithm::Sha256)
            .Build(),
        u"Bank \U0001F3E6", u"Bank \U0001F3E6", u"Bank"},
   };
@@ -435,8 +435,8 @@ TEST_F(AegisExportTest, RoundTripKeepsEveryEntry) {
     EXPECT_EQ(console_.PendingEvents(), 0u);
     ASSERT_EQ(Program::s_entries.size(), std::size(cases)) << Vorlane::Utf16ToUtf8(Screen());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-      const TotpEntry& got = Program::s_entries[i];
-      const TotpEntry& was = cases[i].entry;
+      const Program::TotpEntry& got = Program::s_entries[i];
+      const Program::TotpEntry& was = cases[i].entry;
       EXPECT_EQ(got.Name(), cases[i].name) << i;
       EXPECT_EQ(got.Issuer(), cases[i].issuer) << i;
       EXPECT_EQ(got.AccountName(), cases[i].account) << i;

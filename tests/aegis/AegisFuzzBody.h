@@ -20,7 +20,7 @@ inline void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-inline bool SameTree(const Vorlane::JsonValue& a, const Vorlane::JsonValue& b) {
+inline bool SameTree(const Program::JsonValue& a, const Program::JsonValue& b) {
   if (a.Kind() != b.Kind() || a.StringUtf8() != b.StringUtf8()) return false;
   if (a.Elements().size() != b.Elements().size() || a.Members().size() != b.Members().size()) return false;
   for (std::size_t i = 0; i < a.Elements().size(); ++i)
@@ -31,22 +31,22 @@ inline bool SameTree(const Vorlane::JsonValue& a, const Vorlane::JsonValue& b) {
   return true;
 }
 
-inline void ReadFields(const Vorlane::JsonValue& value) {
-  for (const Vorlane::JsonMember& member : value.Members()) {
+inline void ReadFields(const Program::JsonValue& value) {
+  for (const Program::JsonMember& member : value.Members()) {
     (void)Program::GetJsonString(value, member.name);
     (void)Program::GetJsonInt32(value, member.name, -1);
     (void)Program::ParseAegisAlgorithm(Program::GetJsonString(value, member.name));
     ReadFields(member.value);
   }
-  for (const Vorlane::JsonValue& element : value.Elements()) ReadFields(element);
+  for (const Program::JsonValue& element : value.Elements()) ReadFields(element);
 }
 
 // Slots whose derivation would take long are left out of fuzzing.
-inline bool CheapSlots(const Vorlane::JsonValue& root) {
-  const Vorlane::JsonValue* header = root.Find("header");
-  const Vorlane::JsonValue* slots = header ? header->Find("slots") : nullptr;
+inline bool CheapSlots(const Program::JsonValue& root) {
+  const Program::JsonValue* header = root.Find("header");
+  const Program::JsonValue* slots = header ? header->Find("slots") : nullptr;
   if (slots == nullptr) return true;
-  for (const Vorlane::JsonValue& slot : slots->Elements()) {
+  for (const Program::JsonValue& slot : slots->Elements()) {
     if (!slot.IsObject() || Program::GetJsonInt32(slot, "type", -1) != 1) continue;
     const std::int64_t cost = std::int64_t{Program::GetJsonInt32(slot, "n", 0)} * Program::GetJsonInt32(slot, "r", 0) *
                               Program::GetJsonInt32(slot, "p", 0);
@@ -57,22 +57,22 @@ inline bool CheapSlots(const Vorlane::JsonValue& root) {
 
 inline void RunInput(std::span<const std::uint8_t> data) {
   try {
-    (void)Vorlane::ParseJson(data, Vorlane::kStrictJson);
-  } catch (const Vorlane::JsonError&) {
+    (void)Program::ParseJson(data, Program::kStrictJson);
+  } catch (const Program::JsonError&) {
   }
-  Vorlane::JsonValue root;
+  Program::JsonValue root;
   try {
-    root = Vorlane::ParseJson(data, Vorlane::kLenientJson);
-  } catch (const Vorlane::JsonError&) {
+    root = Program::ParseJson(data, Program::kLenientJson);
+  } catch (const Program::JsonError&) {
     return;
   }
   ReadFields(root);
 
-  Vorlane::BackupWriter writer;
+  Program::BackupWriter writer;
   writer.Value(root);
   const Vorlane::SecureBytes written = writer.TakeBytes();
   for (std::uint8_t b : written) Require(b == '\r' || b == '\n' || (b >= 0x20 && b < 0x7F));
-  Require(SameTree(Vorlane::ParseJson(written.view(), Vorlane::kStrictJson), root));
+  Require(SameTree(Program::ParseJson(written.view(), Program::kStrictJson), root));
 
   if (!CheapSlots(root)) return;
   try {

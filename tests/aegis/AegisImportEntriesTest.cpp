@@ -16,9 +16,9 @@ namespace {
 using TestSupport::TestEntry;
 
 using Program::AegisBackupForm;
-using Vorlane::JsonValue;
+using Program::JsonValue;
 
-JsonValue Parse(const std::string& json) { return Vorlane::ParseJson(json, Vorlane::kLenientJson); }
+JsonValue Parse(const std::string& json) { return Program::ParseJson(json, Program::kLenientJson); }
 
 std::u16string FormError(const std::string& json) {
   try {
@@ -84,13 +84,13 @@ struct ElementCase {
   std::u16string name = u"", issuer = u"", account = u"", note = u"";
   std::string secretBase32 = "";
   std::int32_t digits = 6, period = 30;
-  TotpAlgorithm algorithm = TotpAlgorithm::Sha1;
+  Program::TotpAlgorithm algorithm = Program::TotpAlgorithm::Sha1;
 };
 
 TEST(AegisImportEntriesTest, ElementsAreCheckedFieldByField) {
   const ElementCase cases[] = {
       {R"({"type": "totp", "issuer": " Example ", "name": " alice ", "note": " n ", "info": {"secret": "JBSWY3DPEHPK3PXP", "algo": "SHA256", "digits": 8, "period": 60}})",
-       "ready", u"Example", u"Example", u"alice", u"n", "JBSWY3DPEHPK3PXP", 8, 60, TotpAlgorithm::Sha256},
+       "ready", u"Example", u"Example", u"alice", u"n", "JBSWY3DPEHPK3PXP", 8, 60, Program::TotpAlgorithm::Sha256},
       // Missing fields take their defaults; a blank issuer leaves the name.
       {R"({"type": "TOTP", "issuer": "  ", "name": "alice", "info": {"secret": "JBSWY3DPEHPK3PXP"}})", "ready",
        u"alice", u"", u"alice", u"", "JBSWY3DPEHPK3PXP"},
@@ -98,7 +98,7 @@ TEST(AegisImportEntriesTest, ElementsAreCheckedFieldByField) {
        u"Only", u"Only", u"", u"", "JBSWY3DPEHPK3PXP"},
       // Lenient numbers and strings.
       {R"({"type": "totp", "name": "a", "info": {"secret": "jbsw y3dp-ehpk3pxp", "digits": " 8 ", "period": "+45", "algo": "sha-512"}})",
-       "ready", u"a", u"", u"a", u"", "JBSWY3DPEHPK3PXP", 8, 45, TotpAlgorithm::Sha512},
+       "ready", u"a", u"", u"a", u"", "JBSWY3DPEHPK3PXP", 8, 45, Program::TotpAlgorithm::Sha512},
       {R"({"type": "totp", "name": "a", "info": {"secret": "JBSWY3DPEHPK3PXP", "digits": 8.0, "period": true}})",
        "ready", u"a", u"", u"a", u"", "JBSWY3DPEHPK3PXP", 6, 30},
       {R"({"type": "totp", "name": "a", "info": {"secret": 23456723}})", "ready", u"a", u"", u"a", u"", "23456723"},
@@ -137,7 +137,7 @@ TEST(AegisImportEntriesTest, ElementsAreCheckedFieldByField) {
     ASSERT_EQ(verdict, c.verdict);
     EXPECT_EQ(batch.ready.size() + static_cast<std::size_t>(batch.unsupported + batch.invalid), 1u);
     if (batch.ready.empty()) continue;
-    const TotpEntry& e = batch.ready[0];
+    const Program::TotpEntry& e = batch.ready[0];
     EXPECT_EQ(e.Name(), c.name);
     EXPECT_EQ(e.Issuer(), c.issuer);
     EXPECT_EQ(e.AccountName(), c.account);
@@ -208,9 +208,9 @@ TEST(AegisImportEntriesTest, CountsMixedElementsInOrder) {
 }
 
 TEST(AegisImportEntriesTest, ZeroSecretsZeroesInPlace) {
-  const std::vector<TotpEntry> entries{TestEntry(u"a").SecretFromText("abc").Build(),
+  const std::vector<Program::TotpEntry> entries{TestEntry(u"a").SecretFromText("abc").Build(),
                                        TestEntry(u"b").SecretFromText("de").Build()};
-  const SecretBuffer shared = entries[0].SecretBytes();
+  const Program::SecretBuffer shared = entries[0].SecretBytes();
   Program::ZeroSecrets(entries);
   EXPECT_EQ(shared->size(), 3u);
   EXPECT_TRUE(shared->IsAllZero());

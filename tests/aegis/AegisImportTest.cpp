@@ -56,21 +56,21 @@ struct FixtureEntry {
   std::u16string name, issuer, account;
   std::u16string secret;
   std::int32_t digits, period;
-  TotpAlgorithm algorithm;
+  Program::TotpAlgorithm algorithm;
   std::u16string codeAt1700000000, codeAt59;
 };
 const FixtureEntry kFixtureEntries[] = {
-    {u"Deno", u"Deno", u"Mason", u"4SJHB4GSD43FZBAI7C2HLRJGPQ", 6, 30, TotpAlgorithm::Sha1, u"790195", u"526156"},
-    {u"SPDX", u"SPDX", u"James", u"5OM4WOOGPLQEF6UGN3CPEOOLWU", 7, 20, TotpAlgorithm::Sha256, u"9993814",
+    {u"Deno", u"Deno", u"Mason", u"4SJHB4GSD43FZBAI7C2HLRJGPQ", 6, 30, Program::TotpAlgorithm::Sha1, u"790195", u"526156"},
+    {u"SPDX", u"SPDX", u"James", u"5OM4WOOGPLQEF6UGN3CPEOOLWU", 7, 20, Program::TotpAlgorithm::Sha256, u"9993814",
      u"1119156"},
-    {u"Airbnb", u"Airbnb", u"Elijah", u"7ELGJSGXNCCTV3O6LKJWYFV2RA", 8, 50, TotpAlgorithm::Sha512, u"65516786",
+    {u"Airbnb", u"Airbnb", u"Elijah", u"7ELGJSGXNCCTV3O6LKJWYFV2RA", 8, 50, Program::TotpAlgorithm::Sha512, u"65516786",
      u"11712489"},
 };
 
 void ExpectFixtureEntries(std::size_t first) {
   ASSERT_EQ(Program::s_entries.size(), first + 3);
   for (std::size_t i = 0; i < 3; ++i) {
-    const TotpEntry& e = Program::s_entries[first + i];
+    const Program::TotpEntry& e = Program::s_entries[first + i];
     const FixtureEntry& x = kFixtureEntries[i];
     EXPECT_EQ(e.Name(), x.name);
     EXPECT_EQ(e.Issuer(), x.issuer);
@@ -183,13 +183,13 @@ TEST_F(AegisImportTest, BareDatabaseWithCommentsAndTrailingCommasImports) {
   console_.QueueKeys(u"y");
   RunImport();
   ASSERT_EQ(Program::s_entries.size(), 1u);
-  const TotpEntry& e = Program::s_entries[0];
+  const Program::TotpEntry& e = Program::s_entries[0];
   EXPECT_EQ(e.Name(), u"alice");
   EXPECT_EQ(e.AccountName(), u"alice");
   EXPECT_EQ(e.Notes(), u"n");
   EXPECT_EQ(e.Digits(), 8);
   EXPECT_EQ(e.PeriodSeconds(), 30);
-  EXPECT_EQ(e.Algorithm(), TotpAlgorithm::Sha256);
+  EXPECT_EQ(e.Algorithm(), Program::TotpAlgorithm::Sha256);
   EXPECT_EQ(Base32::Encode(e.SecretBytes()->view()), u"JBSWY3DPEHPK3PXP");
 }
 

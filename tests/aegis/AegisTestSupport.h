@@ -86,10 +86,10 @@ inline Slot PasswordSlot(std::u16string_view password, std::int32_t n = 16, std:
   slot.n = std::to_string(n);
   slot.r = std::to_string(r);
   slot.p = std::to_string(p);
-  slot.salt = Ascii(Vorlane::HexEncode(salt.view()));
-  slot.keyNonce = Ascii(Vorlane::HexEncode(nonce.view()));
-  slot.key = Ascii(Vorlane::HexEncode(sealed.ciphertext.view()));
-  slot.keyTag = Ascii(Vorlane::HexEncode(sealed.tag.view()));
+  slot.salt = Ascii(Program::HexEncode(salt.view()));
+  slot.keyNonce = Ascii(Program::HexEncode(nonce.view()));
+  slot.key = Ascii(Program::HexEncode(sealed.ciphertext.view()));
+  slot.keyTag = Ascii(Program::HexEncode(sealed.tag.view()));
   return slot;
 }
 
@@ -100,9 +100,9 @@ struct Database {
   explicit Database(std::string_view text) {
     const Vorlane::SecureBytes dbNonce(std::vector<std::uint8_t>(12, 0xAB));
     const auto sealed = Vorlane::AesGcm::Encrypt(TestMasterKey().view(), dbNonce.view(), Bytes(text));
-    nonce = Ascii(Vorlane::HexEncode(dbNonce.view()));
-    tag = Ascii(Vorlane::HexEncode(sealed.tag.view()));
-    payload = Ascii(Vorlane::Base64Encode(sealed.ciphertext.view()));
+    nonce = Ascii(Program::HexEncode(dbNonce.view()));
+    tag = Ascii(Program::HexEncode(sealed.tag.view()));
+    payload = Ascii(Program::Base64Encode(sealed.ciphertext.view()));
   }
 
   std::string Params() const { return "{\"nonce\": \"" + nonce + "\", \"tag\": \"" + tag + "\"}"; }

@@ -41,13 +41,13 @@ const char kGoldenDatabase[] =
 
 TEST(BackupWriterTest, DatabaseTextGoldenBytes) {
   AegisTest::CountingRandom random;
-  const TotpEntry entries[] = {TestEntry(u"Display")
+  const Program::TotpEntry entries[] = {TestEntry(u"Display")
                                    .Issuer(u"Q\"B\\S&'+<>`/~")
                                    .Account(u"acc\u00e9\U0001F600\b\t\n\f\r\x01\x1f\x7f\u0080\uffff")
                                    .SecretFromText("Hello")
                                    .Digits(8)
                                    .Period(45)
-                                   .Algorithm(TotpAlgorithm::Sha256)
+                                   .Algorithm(Program::TotpAlgorithm::Sha256)
                                    .Notes(u"plain text")
                                    .Build()};
   EXPECT_EQ(AsString(Program::BuildAegisVaultContent(entries)), kGoldenDatabase);
@@ -64,7 +64,7 @@ TEST(BackupWriterTest, PlaintextFileIndentsTheDatabaseOneLevelDeeper) {
       "{\r\n  \"version\": 1,\r\n  \"header\": {\r\n    \"slots\": null,\r\n    \"params\": null\r\n  },\r\n"
       "  \"db\": " + indented + "\r\n}";
   EXPECT_EQ(AsString(Program::BuildPlaintextAegisExport(AegisTest::Bytes(db))), expected);
-  EXPECT_THROW(Program::BuildPlaintextAegisExport(AegisTest::Bytes("{\"a\": 1,}")), Vorlane::JsonError)
+  EXPECT_THROW(Program::BuildPlaintextAegisExport(AegisTest::Bytes("{\"a\": 1,}")), Program::JsonError)
       << "the re-parse is strict";
 }
 
@@ -73,13 +73,13 @@ TEST(BackupWriterTest, EmptyVaultAndNameFallback) {
   EXPECT_EQ(AsString(Program::BuildAegisVaultContent({})),
             "{\r\n  \"version\": 3,\r\n  \"entries\": [],\r\n  \"groups\": []\r\n}");
 
-  const TotpEntry entries[] = {
+  const Program::TotpEntry entries[] = {
       TestEntry(u"Shown").SecretFromText("a").Build(),
       TestEntry(u"Shown").Account(u" \t").SecretFromText("b").Build(),
       TestEntry(u"Hidden").Account(u"account").SecretFromText("c").Build(),
   };
-  const Vorlane::JsonValue db =
-      Vorlane::ParseJson(AsString(Program::BuildAegisVaultContent(entries)), Vorlane::kStrictJson);
+  const Program::JsonValue db =
+      Program::ParseJson(AsString(Program::BuildAegisVaultContent(entries)), Program::kStrictJson);
   const auto& list = db.Find("entries")->Elements();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].Find("name")->StringUtf8(), "Shown");
@@ -91,13 +91,13 @@ TEST(BackupWriterTest, EmptyVaultAndNameFallback) {
 }
 
 TEST(BackupWriterTest, UnpairedSurrogatesBecomeReplacementCharacters) {
-  Vorlane::BackupWriter writer;
+  Program::BackupWriter writer;
   writer.StartArray();
   writer.String(std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00) + char16_t(0xDBFF));
   writer.EndArray();
   const std::string text = AsString(writer.TakeBytes());
   EXPECT_EQ(text, "[\r\n  \"a\\uFFFDb\\uFFFD\\uFFFD\"\r\n]");
-  EXPECT_NO_THROW(Vorlane::ParseJson(text, Vorlane::kStrictJson));
+  EXPECT_NO_THROW(Program::ParseJson(text, Program::kStrictJson));
 }
 
 TEST(BackupWriterTest, ReaderReadsBackExactlyWhatWasWritten) {
@@ -105,17 +105,17 @@ TEST(BackupWriterTest, ReaderReadsBackExactlyWhatWasWritten) {
   for (char32_t c = 1; c < 0x250; ++c) everything += static_cast<char16_t>(c);
   everything += u"\U0001F600\U00010000\U0010FFFF\uFFFD\uFEFF";
   AegisTest::CountingRandom random;
-  const TotpEntry entries[] = {TestEntry(u"n")
+  const Program::TotpEntry entries[] = {TestEntry(u"n")
                                    .Issuer(everything)
                                    .Account(u"acc")
                                    .SecretFromText("secret")
-                                   .Algorithm(TotpAlgorithm::Sha512)
+                                   .Algorithm(Program::TotpAlgorithm::Sha512)
                                    .Notes(everything + u"!")
                                    .Build()};
   const Vorlane::SecureBytes bytes = Program::BuildAegisVaultContent(entries);
   for (std::uint8_t b : bytes) ASSERT_TRUE(b == '\r' || b == '\n' || (b >= 0x20 && b < 0x7F)) << int(b);
-  const Vorlane::JsonValue db = Vorlane::ParseJson(bytes.view(), Vorlane::kStrictJson);
-  const Vorlane::JsonValue& entry = db.Find("entries")->Elements().at(0);
+  const Program::JsonValue db = Program::ParseJson(bytes.view(), Program::kStrictJson);
+  const Program::JsonValue& entry = db.Find("entries")->Elements().at(0);
   EXPECT_EQ(Vorlane::Utf8ToUtf16(entry.Find("issuer")->StringUtf8()), everything);
   EXPECT_EQ(Vorlane::Utf8ToUtf16(entry.Find("note")->StringUtf8()), everything + u"!");
   EXPECT_EQ(entry.Find("info")->Find("algo")->StringUtf8(), "SHA512");

@@ -67,16 +67,16 @@ TEST_F(ImportMergeTest, DuplicatesAreOverwrittenOrSkippedAsAnswered) {
     SCOPED_TRACE(c.what);
     Program::s_entries = {TestEntry(u"A").SecretFromText("s1").Build(), TestEntry(u"B").SecretFromText("s2").Build(),
                           TestEntry(u"C").SecretFromText("s3").Build()};
-    std::vector<SecretBuffer> existing;
-    for (const TotpEntry& e : Program::s_entries) existing.push_back(e.SecretBytes());
-    std::vector<TotpEntry> imported;
-    std::vector<SecretBuffer> importedSecrets;
+    std::vector<Program::SecretBuffer> existing;
+    for (const Program::TotpEntry& e : Program::s_entries) existing.push_back(e.SecretBytes());
+    std::vector<Program::TotpEntry> imported;
+    std::vector<Program::SecretBuffer> importedSecrets;
     for (const Imported& i : c.imported) {
       imported.push_back(TestEntry(i.name)
                              .SecretFromText(i.secret)
                              .Digits(8)
                              .Period(60)
-                             .Algorithm(TotpAlgorithm::Sha256)
+                             .Algorithm(Program::TotpAlgorithm::Sha256)
                              .Notes(u"note")
                              .Build());
       importedSecrets.push_back(imported.back().SecretBytes());
@@ -93,7 +93,7 @@ TEST_F(ImportMergeTest, DuplicatesAreOverwrittenOrSkippedAsAnswered) {
     EXPECT_EQ(counts.skipped, c.counts.skipped);
     EXPECT_EQ(counts.leftOutForLimit, 0);
     std::vector<std::u16string> names;
-    for (const TotpEntry& e : Program::s_entries) names.emplace_back(e.Name());
+    for (const Program::TotpEntry& e : Program::s_entries) names.emplace_back(e.Name());
     EXPECT_EQ(names, c.after);
     for (std::size_t i = 0; i < existing.size(); ++i) EXPECT_EQ(existing[i]->IsAllZero(), c.existingZeroed[i]) << i;
     for (std::size_t i = 0; i < importedSecrets.size(); ++i)
@@ -105,20 +105,20 @@ TEST_F(ImportMergeTest, DuplicatesAreOverwrittenOrSkippedAsAnswered) {
 TEST_F(ImportMergeTest, AnOverwrittenEntryTakesEveryImportedField) {
   Program::s_entries = {TestEntry(u"First").SecretFromText("one").Build(),
                         TestEntry(u"Old").Issuer(u"OldCo").Account(u"old@x").SecretFromText("two").Build()};
-  std::vector<TotpEntry> imported{TestEntry(u"New")
+  std::vector<Program::TotpEntry> imported{TestEntry(u"New")
                                       .Issuer(u"NewCo")
                                       .Account(u"new@x")
                                       .SecretFromText("two")
                                       .Digits(10)
                                       .Period(90)
-                                      .Algorithm(TotpAlgorithm::Sha512)
+                                      .Algorithm(Program::TotpAlgorithm::Sha512)
                                       .Notes(u"imported note")
                                       .Build()};
-  const SecretBuffer importedSecret = imported[0].SecretBytes();
+  const Program::SecretBuffer importedSecret = imported[0].SecretBytes();
   console_.QueueKeys(u"O");
   (void)Program::MergeImportedEntries(std::move(imported));
   ASSERT_EQ(Program::s_entries.size(), 2u);
-  const TotpEntry& e = Program::s_entries[1];
+  const Program::TotpEntry& e = Program::s_entries[1];
   EXPECT_EQ(e.Name(), u"New");
   EXPECT_EQ(e.Issuer(), u"NewCo");
   EXPECT_EQ(e.AccountName(), u"new@x");
@@ -126,14 +126,14 @@ TEST_F(ImportMergeTest, AnOverwrittenEntryTakesEveryImportedField) {
   EXPECT_EQ(AegisTest::AsString(*e.SecretBytes()), "two");
   EXPECT_EQ(e.Digits(), 10);
   EXPECT_EQ(e.PeriodSeconds(), 90);
-  EXPECT_EQ(e.Algorithm(), TotpAlgorithm::Sha512);
+  EXPECT_EQ(e.Algorithm(), Program::TotpAlgorithm::Sha512);
   EXPECT_EQ(e.Notes(), u"imported note");
 }
 
 TEST_F(ImportMergeTest, QuestionScreenShowsBothEntries) {
   Program::s_entries = {TestEntry(u"Existing name").Account(u" ").SecretFromText("same").Build(),
                         TestEntry(u"Other").Issuer(u"Iss").Account(u"acc").SecretFromText("other").Build()};
-  std::vector<TotpEntry> imported{
+  std::vector<Program::TotpEntry> imported{
       TestEntry(u"Imported name").Issuer(u"Imp Co").Account(u"me@x").SecretFromText("same").Build(),
       TestEntry(u"Again").SecretFromText("other").Build()};
   console_.QueueKeys(u"s");
@@ -174,7 +174,7 @@ TEST_F(ImportMergeTest, QuestionScreenShowsBothEntries) {
 
 TEST_F(ImportMergeTest, QuestionScreenOfTheFirstDuplicateLeavesOutBlankIssuerAndAccount) {
   Program::s_entries = {TestEntry(u"Existing name").Account(u" ").SecretFromText("same").Build()};
-  std::vector<TotpEntry> imported{
+  std::vector<Program::TotpEntry> imported{
       TestEntry(u"Imported name").Issuer(u"Imp Co").Account(u"me@x").SecretFromText("same").Build()};
   console_.QueueKeys(u"k");
   (void)Program::MergeImportedEntries(std::move(imported));
@@ -188,9 +188,9 @@ TEST_F(ImportMergeTest, QuestionScreenOfTheFirstDuplicateLeavesOutBlankIssuerAnd
 
 TEST_F(ImportMergeTest, AFailingConsoleLeavesNoUnmergedSecretBehind) {
   Program::s_entries = {TestEntry(u"A").SecretFromText("dup").Build()};
-  std::vector<TotpEntry> imported{TestEntry(u"B").SecretFromText("dup").Build(),
+  std::vector<Program::TotpEntry> imported{TestEntry(u"B").SecretFromText("dup").Build(),
                                   TestEntry(u"C").SecretFromText("new").Build()};
-  const SecretBuffer first = imported[0].SecretBytes(), second = imported[1].SecretBytes();
+  const Program::SecretBuffer first = imported[0].SecretBytes(), second = imported[1].SecretBytes();
   console_.FailAlways(Vorlane::ConsoleOp::ReadKey);
   EXPECT_THROW((void)Program::MergeImportedEntries(std::move(imported)), Vorlane::ConsoleError);
   EXPECT_TRUE(first->IsAllZero());
@@ -208,11 +208,11 @@ TEST_F(ImportMergeTest, NeverTakesTheVaultPastItsEntryLimit) {
     Program::s_entries.push_back(TestEntry(u"e").SecretFromText(secret).Build());
   }
   std::uint32_t zero = 0;
-  std::vector<TotpEntry> imported{
+  std::vector<Program::TotpEntry> imported{
       TestEntry(u"fits").SecretFromText("new-1").Build(), TestEntry(u"over").SecretFromText("new-2").Build(),
       TestEntry(u"dup").SecretFromText(std::string(reinterpret_cast<const char*>(&zero), 4)).Build(),
       TestEntry(u"over").SecretFromText("new-3").Build()};
-  const SecretBuffer left1 = imported[1].SecretBytes(), left2 = imported[3].SecretBytes();
+  const Program::SecretBuffer left1 = imported[1].SecretBytes(), left2 = imported[3].SecretBytes();
   console_.QueueKeys(u"O");
   const ImportCounts counts = Program::MergeImportedEntries(std::move(imported));
   EXPECT_EQ(counts.added, 1);

@@ -17,7 +17,7 @@ const char kObject[] = R"({
 })";
 
 TEST(JsonFieldReadersTest, GetJsonStringReadsEveryKind) {
-  const Vorlane::JsonValue object = Vorlane::ParseJson(kObject, Vorlane::kLenientJson);
+  const Program::JsonValue object = Program::ParseJson(kObject, Program::kLenientJson);
   const std::pair<const char*, std::u16string> cases[] = {
       {"str", u"x\u00e9\"y"}, {"empty", u""},  {"nul", u""},       {"missing", u""},
       {"yes", u"True"},       {"no", u"False"}, {"int", u"8"},      {"frac", u"8.0"},
@@ -29,7 +29,7 @@ TEST(JsonFieldReadersTest, GetJsonStringReadsEveryKind) {
 }
 
 TEST(JsonFieldReadersTest, GetJsonInt32TakesIntegersAndIntegerStringsOnly) {
-  const Vorlane::JsonValue object = Vorlane::ParseJson(kObject, Vorlane::kLenientJson);
+  const Program::JsonValue object = Program::ParseJson(kObject, Program::kLenientJson);
   const std::pair<const char*, std::int32_t> cases[] = {
       {"int", 8},      {"neg", -42},    {"min", INT32_MIN}, {"sInt", 17},   {"sNeg", -5},   {"dup", 2},
       {"frac", -1},    {"exp", -1},     {"raw", -1},        {"big", -1},    {"sBad", -1},   {"sHex", -1},
@@ -40,17 +40,17 @@ TEST(JsonFieldReadersTest, GetJsonInt32TakesIntegersAndIntegerStringsOnly) {
 }
 
 TEST(JsonFieldReadersTest, AlgorithmNamesBothWays) {
-  const std::pair<std::u16string, std::optional<TotpAlgorithm>> cases[] = {
-      {u"SHA1", TotpAlgorithm::Sha1},      {u"", TotpAlgorithm::Sha1},          {u"  ", TotpAlgorithm::Sha1},
-      {u"sha-1", TotpAlgorithm::Sha1},     {u"sha256", TotpAlgorithm::Sha256},  {u"sha-256", TotpAlgorithm::Sha256},
-      {u" Sha512 ", TotpAlgorithm::Sha512}, {u"S-H-A-5-1-2", TotpAlgorithm::Sha512}, {u"MD5", std::nullopt},
-      {u"SHA 256", std::nullopt},          {u"SHA3-256", std::nullopt},          {u"-", TotpAlgorithm::Sha1},
+  const std::pair<std::u16string, std::optional<Program::TotpAlgorithm>> cases[] = {
+      {u"SHA1", Program::TotpAlgorithm::Sha1},      {u"", Program::TotpAlgorithm::Sha1},          {u"  ", Program::TotpAlgorithm::Sha1},
+      {u"sha-1", Program::TotpAlgorithm::Sha1},     {u"sha256", Program::TotpAlgorithm::Sha256},  {u"sha-256", Program::TotpAlgorithm::Sha256},
+      {u" Sha512 ", Program::TotpAlgorithm::Sha512}, {u"S-H-A-5-1-2", Program::TotpAlgorithm::Sha512}, {u"MD5", std::nullopt},
+      {u"SHA 256", std::nullopt},          {u"SHA3-256", std::nullopt},          {u"-", Program::TotpAlgorithm::Sha1},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ParseAegisAlgorithm(text), expected);
-  EXPECT_EQ(Program::AegisAlgorithmName(TotpAlgorithm::Sha1), u"SHA1");
-  EXPECT_EQ(Program::AegisAlgorithmName(TotpAlgorithm::Sha256), u"SHA256");
-  EXPECT_EQ(Program::AegisAlgorithmName(TotpAlgorithm::Sha512), u"SHA512");
-  EXPECT_EQ(Program::AegisAlgorithmName(static_cast<TotpAlgorithm>(7)), u"SHA1");
+  EXPECT_EQ(Program::AegisAlgorithmName(Program::TotpAlgorithm::Sha1), u"SHA1");
+  EXPECT_EQ(Program::AegisAlgorithmName(Program::TotpAlgorithm::Sha256), u"SHA256");
+  EXPECT_EQ(Program::AegisAlgorithmName(Program::TotpAlgorithm::Sha512), u"SHA512");
+  EXPECT_EQ(Program::AegisAlgorithmName(static_cast<Program::TotpAlgorithm>(7)), u"SHA1");
 }
 
 }  // namespace

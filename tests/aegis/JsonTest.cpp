@@ -6,12 +6,12 @@
 
 #include "platform/Utf16.h"
 
-using Vorlane::JsonError;
-using Vorlane::JsonKind;
-using Vorlane::JsonValue;
-using Vorlane::kLenientJson;
-using Vorlane::kStrictJson;
-using Vorlane::ParseJson;
+using Program::JsonError;
+using Program::JsonKind;
+using Program::JsonValue;
+using Program::kLenientJson;
+using Program::kStrictJson;
+using Program::ParseJson;
 
 namespace {
 
@@ -47,9 +47,9 @@ TEST(JsonTest, CommentsAndTrailingCommasOnlyWhenAllowed) {
   EXPECT_EQ(root.Find("a")->Elements().size(), 2u);
   EXPECT_EQ(root.Find("b")->Members().size(), 1u);
   EXPECT_THROW(ParseJson(text, kStrictJson), JsonError);
-  EXPECT_THROW(ParseJson("[1,]", Vorlane::JsonReaderOptions{true, false}), JsonError);
-  EXPECT_THROW(ParseJson("[1]//x", Vorlane::JsonReaderOptions{false, true}), JsonError);
-  EXPECT_NO_THROW(ParseJson("[1]//x", Vorlane::JsonReaderOptions{true, false}));
+  EXPECT_THROW(ParseJson("[1,]", Program::JsonReaderOptions{true, false}), JsonError);
+  EXPECT_THROW(ParseJson("[1]//x", Program::JsonReaderOptions{false, true}), JsonError);
+  EXPECT_NO_THROW(ParseJson("[1]//x", Program::JsonReaderOptions{true, false}));
 }
 
 TEST(JsonTest, IntegersOnlyWhenWrittenAsIntegers) {
@@ -245,7 +245,7 @@ TEST(JsonTest, ErrorNamesLineAndByte) {
 }
 
 TEST(JsonTest, NestingDepthIsBounded) {
-  const std::string ok = std::string(Vorlane::kMaxJsonDepth, '[') + std::string(Vorlane::kMaxJsonDepth, ']');
+  const std::string ok = std::string(Program::kMaxJsonDepth, '[') + std::string(Program::kMaxJsonDepth, ']');
   EXPECT_NO_THROW(ParseJson(ok, kStrictJson));
   const std::string deep = "[" + ok + "]";
   EXPECT_THROW(ParseJson(deep, kStrictJson), JsonError);

@@ -19,7 +19,7 @@ std::span<const std::uint8_t> Bytes(std::string_view s) {
 }
 
 std::string Hex(const Vorlane::SecureBytes& bytes) {
-  const std::u16string hex = Vorlane::HexEncode(bytes.view());
+  const std::u16string hex = Program::HexEncode(bytes.view());
   return std::string(hex.begin(), hex.end());
 }
 

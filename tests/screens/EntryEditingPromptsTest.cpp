@@ -20,26 +20,26 @@ class EntryEditingPrompts : public Fixture {};
 
 TEST_F(EntryEditingPrompts, AlgorithmPromptListsChoicesAndMapsTheAnswer) {
   struct Case {
-    TotpAlgorithm current;
+    Program::TotpAlgorithm current;
     bool editing;
     std::u16string answer;
-    TotpAlgorithm expected;
+    Program::TotpAlgorithm expected;
     std::u16string prompt;  // the prompt row with its echo
   };
   const std::vector<Case> cases{
-      {TotpAlgorithm::Sha256, true, u"", TotpAlgorithm::Sha256, u"  Select [current: SHA-256]:"},
-      {TotpAlgorithm::Sha512, false, u"  ", TotpAlgorithm::Sha512, u"  Select [default: SHA-512]:"},
-      {TotpAlgorithm::Sha1, true, u"", TotpAlgorithm::Sha1, u"  Select [current: SHA-1]:"},
-      {static_cast<TotpAlgorithm>(7), false, u"", static_cast<TotpAlgorithm>(7), u"  Select [default: SHA-1]:"},
-      {TotpAlgorithm::Sha512, false, u" 1 ", TotpAlgorithm::Sha1, u"  Select [default: SHA-512]:  1"},
-      {TotpAlgorithm::Sha1, true, u"2", TotpAlgorithm::Sha256, u"  Select [current: SHA-1]: 2"},
-      {TotpAlgorithm::Sha1, false, u"3", TotpAlgorithm::Sha512, u"  Select [default: SHA-1]: 3"},
+      {Program::TotpAlgorithm::Sha256, true, u"", Program::TotpAlgorithm::Sha256, u"  Select [current: SHA-256]:"},
+      {Program::TotpAlgorithm::Sha512, false, u"  ", Program::TotpAlgorithm::Sha512, u"  Select [default: SHA-512]:"},
+      {Program::TotpAlgorithm::Sha1, true, u"", Program::TotpAlgorithm::Sha1, u"  Select [current: SHA-1]:"},
+      {static_cast<Program::TotpAlgorithm>(7), false, u"", static_cast<Program::TotpAlgorithm>(7), u"  Select [default: SHA-1]:"},
+      {Program::TotpAlgorithm::Sha512, false, u" 1 ", Program::TotpAlgorithm::Sha1, u"  Select [default: SHA-512]:  1"},
+      {Program::TotpAlgorithm::Sha1, true, u"2", Program::TotpAlgorithm::Sha256, u"  Select [current: SHA-1]: 2"},
+      {Program::TotpAlgorithm::Sha1, false, u"3", Program::TotpAlgorithm::Sha512, u"  Select [default: SHA-1]: 3"},
   };
   for (const Case& c : cases) {
     Vorlane::ScriptedPlatform local(80, 25);
     local.console.QueueKeys(c.answer + u"\r");
 
-    const std::optional<TotpAlgorithm> result = Program::PromptAlgorithm(c.current, c.editing);
+    const std::optional<Program::TotpAlgorithm> result = Program::PromptAlgorithm(c.current, c.editing);
 
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, c.expected);
@@ -57,7 +57,7 @@ TEST_F(EntryEditingPrompts, AlgorithmPromptAsksAgainOnTheNextLineAndEscCancels) 
   console.QueueKeys(u"4\rSHA-1\r12\r");
   console.QueueKey(Vorlane::ConsoleKey::Escape);
 
-  EXPECT_FALSE(Program::PromptAlgorithm(TotpAlgorithm::Sha1, false).has_value());
+  EXPECT_FALSE(Program::PromptAlgorithm(Program::TotpAlgorithm::Sha1, false).has_value());
 
   const std::vector<std::u16string> expected{
       u"  Select [default: SHA-1]: 4",     u"  Choose 1, 2, or 3.", u"  Select [default: SHA-1]: SHA-1",

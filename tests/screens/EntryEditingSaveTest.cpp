@@ -112,12 +112,12 @@ TEST_F(EntryEditingSave, SavedVaultHoldsEveryChangeInMemory) {
   EXPECT_EQ(s_entries[0].Name(), u"Beta");
   EXPECT_EQ(BytesOf(s_entries[0].SecretBytes()), (std::vector<std::uint8_t>{2, 2, 2}));
   EXPECT_EQ(s_entries[1].Name(), u"Gamma");
-  const TotpEntry& added = s_entries[2];
+  const Program::TotpEntry& added = s_entries[2];
   EXPECT_EQ(added.Name(), u"Delta");
   EXPECT_EQ(added.Issuer(), u"Issuer");
   EXPECT_EQ(added.AccountName(), u"me");
   EXPECT_EQ(BytesOf(added.SecretBytes()), kHelloBytes);
-  EXPECT_EQ(added.Algorithm(), TotpAlgorithm::Sha512);
+  EXPECT_EQ(added.Algorithm(), Program::TotpAlgorithm::Sha512);
   EXPECT_EQ(added.Digits(), 7);
   EXPECT_EQ(added.PeriodSeconds(), 45);
   EXPECT_EQ(added.Notes(), u"note");
@@ -133,7 +133,7 @@ TEST_F(EntryEditingSave, FailedSaveIsReportedAndTheChangeStaysInMemory) {
       VaultTest::ResetAppState();
       UnlockedVault(dir_.Child(u"blocker/work.vault"));
       if (locked) Program::s_vaultPassword.reset();
-      const SecretBuffer first = s_entries[0].SecretBytes();
+      const Program::SecretBuffer first = s_entries[0].SecretBytes();
       Vorlane::ScriptedPlatform local(TestSupport::WidthForTempPaths(80), 25);
       local.console.QueueKeys(flow == Flow::Modify ? u"1\rAlpha Two\r\r\rMZXW6\r\r\r\r\r" : ChangeKeys(flow));
       local.console.QueueKeys(u"q1");

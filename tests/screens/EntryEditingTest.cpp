@@ -26,12 +26,12 @@ TEST_F(EntryEditing, AddTakesEveryFieldTrimmedAndDecodesTheCleanedSecret) {
   Program::AddEntry();
 
   ASSERT_EQ(s_entries.size(), 1u);
-  const TotpEntry& entry = s_entries[0];
+  const Program::TotpEntry& entry = s_entries[0];
   EXPECT_EQ(entry.Name(), u"GitHub");
   EXPECT_EQ(entry.Issuer(), u"GitHub Inc");
   EXPECT_EQ(entry.AccountName(), u"me@example.com");
   EXPECT_EQ(BytesOf(entry.SecretBytes()), kHelloBytes);
-  EXPECT_EQ(entry.Algorithm(), TotpAlgorithm::Sha256);
+  EXPECT_EQ(entry.Algorithm(), Program::TotpAlgorithm::Sha256);
   EXPECT_EQ(entry.Digits(), 8);
   EXPECT_EQ(entry.PeriodSeconds(), 60);
   EXPECT_EQ(entry.Notes(), u"a note");
@@ -46,12 +46,12 @@ TEST_F(EntryEditing, AddWithOnlyTheRequiredFieldsTakesTheDefaultsAndAppends) {
 
   ASSERT_EQ(s_entries.size(), 4u);
   EXPECT_EQ(s_entries[2].Name(), u"Gamma");
-  const TotpEntry& entry = s_entries[3];
+  const Program::TotpEntry& entry = s_entries[3];
   EXPECT_EQ(entry.Name(), u"Delta");
   EXPECT_EQ(entry.Issuer(), u"");
   EXPECT_EQ(entry.AccountName(), u"");
   EXPECT_EQ(BytesOf(entry.SecretBytes()), (std::vector<std::uint8_t>{'f', 'o', 'o'}));
-  EXPECT_EQ(entry.Algorithm(), TotpAlgorithm::Sha1);
+  EXPECT_EQ(entry.Algorithm(), Program::TotpAlgorithm::Sha1);
   EXPECT_EQ(entry.Digits(), 6);
   EXPECT_EQ(entry.PeriodSeconds(), 30);
   EXPECT_EQ(entry.Notes(), u"");
@@ -126,7 +126,7 @@ TEST_F(EntryEditing, EscOrRefusalAtEveryPromptChangesNothing) {
     SetUp();
     Vorlane::ScriptedPlatform local(80, 25);
     AddThreeEntries();
-    const std::vector<SecretBuffer> before{s_entries[0].SecretBytes(), s_entries[1].SecretBytes(),
+    const std::vector<Program::SecretBuffer> before{s_entries[0].SecretBytes(), s_entries[1].SecretBytes(),
                                            s_entries[2].SecretBytes()};
     Program::s_automaticSave = true;
     for (const std::u16string& answer : c.answers) {
@@ -145,7 +145,7 @@ TEST_F(EntryEditing, EscOrRefusalAtEveryPromptChangesNothing) {
     EXPECT_EQ(s_entries[1].Issuer(), u"Beta Inc");
     EXPECT_EQ(s_entries[1].Digits(), 8);
     EXPECT_EQ(s_entries[1].PeriodSeconds(), 60);
-    EXPECT_EQ(s_entries[1].Algorithm(), TotpAlgorithm::Sha256);
+    EXPECT_EQ(s_entries[1].Algorithm(), Program::TotpAlgorithm::Sha256);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(s_entries[i].SecretBytes(), before[i]);
       EXPECT_EQ(BytesOf(s_entries[i].SecretBytes()), std::vector<std::uint8_t>(3, static_cast<std::uint8_t>(i + 1)));
@@ -202,7 +202,7 @@ TEST_F(EntryEditing, AlgorithmDigitsAndPeriodAskAgainUntilAnswerIsInRange) {
   Program::AddEntry();
 
   ASSERT_EQ(s_entries.size(), 1u);
-  EXPECT_EQ(s_entries[0].Algorithm(), TotpAlgorithm::Sha512);
+  EXPECT_EQ(s_entries[0].Algorithm(), Program::TotpAlgorithm::Sha512);
   EXPECT_EQ(s_entries[0].Digits(), 10);
   EXPECT_EQ(s_entries[0].PeriodSeconds(), 5);
   // The status screen has replaced the dialogue; run it again up to the notes to read the retries.
@@ -243,13 +243,13 @@ TEST_F(EntryEditing, AlgorithmDigitsAndPeriodAskAgainUntilAnswerIsInRange) {
 
 TEST_F(EntryEditing, ModifyWithEnterEverywhereKeepsEveryValueAndTheSameBuffer) {
   AddThreeEntries();
-  const SecretBuffer secret = s_entries[1].SecretBytes();
+  const Program::SecretBuffer secret = s_entries[1].SecretBytes();
   Answer({u"2", u"", u"", u"", u"", u"", u"", u"", u""});
 
   Program::ModifyEntry();
 
   ASSERT_EQ(s_entries.size(), 3u);
-  const TotpEntry& entry = s_entries[1];
+  const Program::TotpEntry& entry = s_entries[1];
   EXPECT_EQ(entry.Name(), u"Beta");
   EXPECT_EQ(entry.Issuer(), u"Beta Inc");
   EXPECT_EQ(entry.AccountName(), u"beta@example.com");
@@ -257,24 +257,24 @@ TEST_F(EntryEditing, ModifyWithEnterEverywhereKeepsEveryValueAndTheSameBuffer) {
   EXPECT_EQ(BytesOf(secret), (std::vector<std::uint8_t>{2, 2, 2}));
   EXPECT_EQ(entry.Digits(), 8);
   EXPECT_EQ(entry.PeriodSeconds(), 60);
-  EXPECT_EQ(entry.Algorithm(), TotpAlgorithm::Sha256);
+  EXPECT_EQ(entry.Algorithm(), Program::TotpAlgorithm::Sha256);
   EXPECT_EQ(entry.Notes(), u"beta note");
 }
 
 TEST_F(EntryEditing, ModifyReplacesTypedFieldsAndKeepsTheBufferWhenTheSecretIsOnlySeparators) {
   AddThreeEntries();
-  const SecretBuffer secret = s_entries[1].SecretBytes();
+  const Program::SecretBuffer secret = s_entries[1].SecretBytes();
   Answer({u"2", u" Beta Two ", u"empty", u"   ", u" - - ", u"3", u"10", u"300", u"  new note "});
 
   Program::ModifyEntry();
 
-  const TotpEntry& entry = s_entries[1];
+  const Program::TotpEntry& entry = s_entries[1];
   EXPECT_EQ(entry.Name(), u"Beta Two");
   EXPECT_EQ(entry.Issuer(), u"empty");  // the word is a value like any other
   EXPECT_EQ(entry.AccountName(), u"beta@example.com");
   EXPECT_EQ(entry.SecretBytes(), secret);
   EXPECT_EQ(BytesOf(secret), (std::vector<std::uint8_t>{2, 2, 2}));
-  EXPECT_EQ(entry.Algorithm(), TotpAlgorithm::Sha512);
+  EXPECT_EQ(entry.Algorithm(), Program::TotpAlgorithm::Sha512);
   EXPECT_EQ(entry.Digits(), 10);
   EXPECT_EQ(entry.PeriodSeconds(), 300);
   EXPECT_EQ(entry.Notes(), u"new note");
@@ -282,14 +282,14 @@ TEST_F(EntryEditing, ModifyReplacesTypedFieldsAndKeepsTheBufferWhenTheSecretIsOn
 
 TEST_F(EntryEditing, ModifyWithNewSecretZeroesOnlyTheReplacedBuffer) {
   AddThreeEntries();
-  const SecretBuffer old = s_entries[1].SecretBytes();
-  const SecretBuffer first = s_entries[0].SecretBytes();
-  const SecretBuffer third = s_entries[2].SecretBytes();
+  const Program::SecretBuffer old = s_entries[1].SecretBytes();
+  const Program::SecretBuffer first = s_entries[0].SecretBytes();
+  const Program::SecretBuffer third = s_entries[2].SecretBytes();
   Answer({u"2", u"", u"", u"", u"jbsw y3dp-ehpk 3pxp", u"", u"", u"", u""});
 
   Program::ModifyEntry();
 
-  const TotpEntry& entry = s_entries[1];
+  const Program::TotpEntry& entry = s_entries[1];
   EXPECT_NE(entry.SecretBytes(), old);
   EXPECT_EQ(BytesOf(entry.SecretBytes()), kHelloBytes);
   EXPECT_EQ(old->size(), 3u);
@@ -342,7 +342,7 @@ TEST_F(EntryEditing, ModifyRefusesAnInvalidNewSecretAndKeepsTheEntry) {
     SetUp();
     Vorlane::ScriptedPlatform local(80, 25);
     AddThreeEntries();
-    const SecretBuffer old = s_entries[1].SecretBytes();
+    const Program::SecretBuffer old = s_entries[1].SecretBytes();
     local.console.QueueKeys(u"2\rRenamed\r\r\r" + secret + u"\rq1");
 
     Program::ModifyEntry();
@@ -391,9 +391,9 @@ TEST_F(EntryEditing, DeleteTheFirstOfThreeMovesTheOthersUpAndZeroesOnlyItsSecret
     SetUp();
     Vorlane::ScriptedPlatform local(80, 25);
     AddThreeEntries();
-    const SecretBuffer deleted = s_entries[0].SecretBytes();
-    const SecretBuffer beta = s_entries[1].SecretBytes();
-    const SecretBuffer gamma = s_entries[2].SecretBytes();
+    const Program::SecretBuffer deleted = s_entries[0].SecretBytes();
+    const Program::SecretBuffer beta = s_entries[1].SecretBytes();
+    const Program::SecretBuffer gamma = s_entries[2].SecretBytes();
     local.console.QueueKeys(u"1\r" + yes);
 
     Program::DeleteEntry();
@@ -455,7 +455,7 @@ TEST_F(EntryEditing, AddAndModifyRefuseASecretLongerThan1024Bytes) {
     SetUp();
     Vorlane::ScriptedPlatform local(80, 25);
     AddThreeEntries();
-    const SecretBuffer old = s_entries[1].SecretBytes();
+    const Program::SecretBuffer old = s_entries[1].SecretBytes();
     local.console.QueueKeys(c.flow == Flow::Add ? u"New\r\r\r" : u"2\r\r\r\r");
     local.console.QueueKeys(c.secret + u"\r");
     if (c.accepted)
@@ -469,7 +469,7 @@ TEST_F(EntryEditing, AddAndModifyRefuseASecretLongerThan1024Bytes) {
     const std::u16string error = u"  Error: The secret is too long (at most 1024 bytes).";
     if (c.accepted) {
       EXPECT_EQ(local.console.FindRow(error), -1);
-      const TotpEntry& changed = c.flow == Flow::Add ? s_entries.at(3) : s_entries[1];
+      const Program::TotpEntry& changed = c.flow == Flow::Add ? s_entries.at(3) : s_entries[1];
       EXPECT_EQ(changed.SecretBytes()->size(), 1024u);
     } else {
       const int row = local.console.FindRow(error);

@@ -20,9 +20,9 @@ namespace EditingTest {
 // "JBSWY3DPEHPK3PXP" is the Base32 text of these bytes.
 inline const std::vector<std::uint8_t> kHelloBytes{'H', 'e', 'l', 'l', 'o', '!', 0xDE, 0xAD, 0xBE, 0xEF};
 
-inline std::vector<std::uint8_t> BytesOf(const SecretBuffer& secret) { return {secret->begin(), secret->end()}; }
+inline std::vector<std::uint8_t> BytesOf(const Program::SecretBuffer& secret) { return {secret->begin(), secret->end()}; }
 
-inline bool AllZero(const SecretBuffer& secret) {
+inline bool AllZero(const Program::SecretBuffer& secret) {
   for (std::uint8_t b : *secret)
     if (b != 0) return false;
   return true;
@@ -81,7 +81,7 @@ class Fixture : public ::testing::Test {
                                      .Secret({2, 2, 2})
                                      .Digits(8)
                                      .Period(60)
-                                     .Algorithm(TotpAlgorithm::Sha256)
+                                     .Algorithm(Program::TotpAlgorithm::Sha256)
                                      .Notes(u"beta note")
                                      .Build());
     Program::s_entries.push_back(TestSupport::TestEntry(u"Gamma").Secret({3, 3, 3}).Build());

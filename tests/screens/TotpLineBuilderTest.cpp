@@ -50,7 +50,7 @@ TEST(TotpLineBuilderTest, RowText) {
   const std::u16string name25 = u"ABCDEFGHIJKLMNOPQRSTUVWXY";
   struct Case {
     std::int32_t index;
-    TotpEntry entry;
+    Program::TotpEntry entry;
     std::u16string code;
     std::int32_t remaining;
     TotpLineFields fields;

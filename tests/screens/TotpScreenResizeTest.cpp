@@ -29,7 +29,7 @@ int FirstEntryRow(const Vorlane::ScriptedConsole& console) {
 
 // Entry 1's line as a window `width` columns wide shows it: its first
 // width - 1 cells and a blank last column.
-std::u16string ShownLine(const TotpEntry& entry, std::u16string_view code, long long second, int width) {
+std::u16string ShownLine(const Program::TotpEntry& entry, std::u16string_view code, long long second, int width) {
   const auto remaining = static_cast<std::int32_t>(entry.PeriodSeconds() - second % entry.PeriodSeconds());
   std::u16string line = Program::BuildTotpDisplayLine(0, entry, code, remaining, Program::TotpLineFields{});
   line.resize(static_cast<std::size_t>(width - 1), u' ');

@@ -30,7 +30,7 @@ std::u16string Rule() { return u"  " + std::u16string(72, u'\u2500'); }
 
 // What a repainted row holds on an 80-column console: the line cut or
 // padded to 79 cells, shown right-trimmed.
-std::u16string PaintedRow(std::int32_t index, const TotpEntry& entry, std::u16string_view code, long long second) {
+std::u16string PaintedRow(std::int32_t index, const Program::TotpEntry& entry, std::u16string_view code, long long second) {
   const auto remaining = static_cast<std::int32_t>(entry.PeriodSeconds() - second % entry.PeriodSeconds());
   std::u16string line = Program::BuildTotpDisplayLine(index, entry, code, remaining, Program::TotpLineFields{});
   line.resize(std::min<std::size_t>(line.size(), 79));
@@ -38,7 +38,7 @@ std::u16string PaintedRow(std::int32_t index, const TotpEntry& entry, std::u16st
   return line;
 }
 
-std::u16string LiveCode(const TotpEntry& entry, long long second) {
+std::u16string LiveCode(const Program::TotpEntry& entry, long long second) {
   return Totp::Generate(entry.SecretBytes()->view(), second, entry.Digits(), entry.PeriodSeconds(), entry.Algorithm());
 }
 
@@ -130,8 +130,8 @@ TEST_F(TotpScreenTest, CodesOnScreenAreTheRfcVectorsAtTheVirtualTime) {
     Vorlane::ScriptedPlatform local(80, 25);
     local.clock.SetNow(At(c.second, 999));  // the code belongs to the whole second
     s_entries = {TestEntry(u"sha1").Secret(RfcSecret(20)).Digits(8).Build(),
-                 TestEntry(u"sha256").Secret(RfcSecret(32)).Digits(8).Algorithm(TotpAlgorithm::Sha256).Build(),
-                 TestEntry(u"sha512").Secret(RfcSecret(64)).Digits(8).Algorithm(TotpAlgorithm::Sha512).Build()};
+                 TestEntry(u"sha256").Secret(RfcSecret(32)).Digits(8).Algorithm(Program::TotpAlgorithm::Sha256).Build(),
+                 TestEntry(u"sha512").Secret(RfcSecret(64)).Digits(8).Algorithm(Program::TotpAlgorithm::Sha512).Build()};
     local.console.QueueKeys(u"\x1b");
 
     EXPECT_FALSE(Program::TotpMenu());
@@ -172,7 +172,7 @@ TEST_F(TotpScreenTest, RevealShowsOnlyTheChosenEntryAndEscHidesItAgain) {
     EXPECT_FALSE(Program::TotpMenu());
 
     for (int i = 0; i < 3; ++i) {
-      const TotpEntry& entry = s_entries[static_cast<std::size_t>(i)];
+      const Program::TotpEntry& entry = s_entries[static_cast<std::size_t>(i)];
       const bool shown = i == c.revealed;
       const std::u16string code = shown ? LiveCode(entry, now) : std::u16string(static_cast<std::size_t>(entry.Digits()), u'*');
       EXPECT_EQ(local.console.Row(6 + i), PaintedRow(i, entry, code, now)) << "entry " << i;

@@ -78,8 +78,8 @@ TEST_F(TotpScreenTimingTest, RowsFollowTheClockIntoTheNextPeriod) {
   RunUntilEscape(At(kStart + 9, 800), 300);
   const long long now = kStart + 10;
   ASSERT_EQ(platform.clock.UnixSeconds(), now);
-  const std::u16string thirty = Totp::Generate(s_entries[0].SecretBytes()->view(), now, 6, 30, TotpAlgorithm::Sha1);
-  const std::u16string five = Totp::Generate(s_entries[1].SecretBytes()->view(), now, 7, 5, TotpAlgorithm::Sha1);
+  const std::u16string thirty = Totp::Generate(s_entries[0].SecretBytes()->view(), now, 6, 30, Program::TotpAlgorithm::Sha1);
+  const std::u16string five = Totp::Generate(s_entries[1].SecretBytes()->view(), now, 7, 5, Program::TotpAlgorithm::Sha1);
   EXPECT_EQ(console.Row(EntryRow(0)), u"   1. Thirty                    " + thirty + u"  [30s]");
   EXPECT_EQ(console.Row(EntryRow(1)), u"   2. Five                      " + five + u"  [ 5s]");
   EXPECT_EQ(RowWrites(), 2 * 2);

@@ -29,10 +29,10 @@ class TestEntry {
   }
   TestEntry& Digits(std::int32_t digits) { return Set(digits_, digits); }
   TestEntry& Period(std::int32_t seconds) { return Set(period_, seconds); }
-  TestEntry& Algorithm(TotpAlgorithm algorithm) { return Set(algorithm_, algorithm); }
+  TestEntry& Algorithm(Program::TotpAlgorithm algorithm) { return Set(algorithm_, algorithm); }
 
-  TotpEntry Build() const {
-    return TotpEntry(name_, issuer_, account_, MakeSecret(Vorlane::SecureBytes(std::span<const std::uint8_t>(secret_))),
+  Program::TotpEntry Build() const {
+    return Program::TotpEntry(name_, issuer_, account_, Program::MakeSecret(Vorlane::SecureBytes(std::span<const std::uint8_t>(secret_))),
                      digits_, period_, algorithm_, notes_);
   }
 
@@ -50,7 +50,7 @@ class TestEntry {
   std::vector<std::uint8_t> secret_;  // {1, 2, 3} unless a test sets one
   std::int32_t digits_ = 6;
   std::int32_t period_ = 30;
-  TotpAlgorithm algorithm_ = TotpAlgorithm::Sha1;
+  Program::TotpAlgorithm algorithm_ = Program::TotpAlgorithm::Sha1;
 };
 
 }  // namespace TestSupport

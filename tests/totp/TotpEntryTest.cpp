@@ -7,11 +7,11 @@
 
 namespace {
 
-TotpEntry MakeEntry() { return TestSupport::TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build(); }
+Program::TotpEntry MakeEntry() { return TestSupport::TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build(); }
 
 TEST(TotpEntryTest, CopyThatKeepsTheSecretSharesTheBuffer) {
-  TotpEntry original = MakeEntry();
-  TotpEntry renamed = original.With({.Name = u"Work"});
+  Program::TotpEntry original = MakeEntry();
+  Program::TotpEntry renamed = original.With({.Name = u"Work"});
   EXPECT_EQ(renamed.Name(), u"Work");
   EXPECT_EQ(renamed.SecretBytes().get(), original.SecretBytes().get());
   EXPECT_EQ(renamed.Issuer(), u"");
@@ -22,8 +22,8 @@ TEST(TotpEntryTest, CopyThatKeepsTheSecretSharesTheBuffer) {
 }
 
 TEST(TotpEntryTest, CopyWithNewSecretHoldsTheNewBuffer) {
-  TotpEntry original = MakeEntry();
-  TotpEntry changed = original.With({.SecretBytes = MakeSecret(Vorlane::SecureBytes{9, 9})});
+  Program::TotpEntry original = MakeEntry();
+  Program::TotpEntry changed = original.With({.SecretBytes = Program::MakeSecret(Vorlane::SecureBytes{9, 9})});
   original.SecretBytes()->ZeroInPlace();
   EXPECT_EQ((*changed.SecretBytes())[0], 9);
   EXPECT_NO_THROW(Totp::Generate(changed.SecretBytes()->view(), 0, 6, 30, changed.Algorithm()));

@@ -37,10 +37,10 @@ std::u16string OneShotCode(const std::vector<std::uint8_t>& key, const EVP_MD* m
 
 TEST(TotpPreparedKeyTest, CodesEqualOneShotHmacForEveryKeyLengthAndAlgorithm) {
   const struct {
-    TotpAlgorithm algorithm;
+    Program::TotpAlgorithm algorithm;
     const EVP_MD* md;
-  } hashes[] = {{TotpAlgorithm::Sha1, EVP_sha1()}, {TotpAlgorithm::Sha256, EVP_sha256()},
-                {TotpAlgorithm::Sha512, EVP_sha512()}};
+  } hashes[] = {{Program::TotpAlgorithm::Sha1, EVP_sha1()}, {Program::TotpAlgorithm::Sha256, EVP_sha256()},
+                {Program::TotpAlgorithm::Sha512, EVP_sha512()}};
   const std::size_t lengths[] = {1, 10, 20, 63, 64, 65, 127, 128, 129, 1024};
   const std::int64_t times[] = {0, 59, 1111111109, 2000000000, 20000000000};
   for (const auto& hash : hashes) {
@@ -58,9 +58,9 @@ TEST(TotpPreparedKeyTest, CodesEqualOneShotHmacForEveryKeyLengthAndAlgorithm) {
 }
 
 TEST(TotpPreparedKeyTest, RefusesWhatGenerateRefuses) {
-  EXPECT_THROW(Totp::PreparedKey({}, TotpAlgorithm::Sha1), Vorlane::ArgumentError);
+  EXPECT_THROW(Totp::PreparedKey({}, Program::TotpAlgorithm::Sha1), Vorlane::ArgumentError);
   const std::vector<std::uint8_t> key{1, 2, 3};
-  const Totp::PreparedKey prepared(key, TotpAlgorithm::Sha1);
+  const Totp::PreparedKey prepared(key, Program::TotpAlgorithm::Sha1);
   EXPECT_THROW(prepared.Code(0, 5, 30), Vorlane::ArgumentOutOfRangeError);
   EXPECT_THROW(prepared.Code(0, 11, 30), Vorlane::ArgumentOutOfRangeError);
   EXPECT_THROW(prepared.Code(0, 6, 0), Vorlane::ArgumentOutOfRangeError);
@@ -68,7 +68,7 @@ TEST(TotpPreparedKeyTest, RefusesWhatGenerateRefuses) {
 
 TEST(TotpPreparedKeyTest, AWipedKeyMakesNoMoreCodes) {
   const std::vector<std::uint8_t> key{1, 2, 3};
-  Totp::PreparedKey prepared(key, TotpAlgorithm::Sha1);
+  Totp::PreparedKey prepared(key, Program::TotpAlgorithm::Sha1);
   prepared.Wipe();
   EXPECT_TRUE(prepared.Wiped());
   EXPECT_THROW(prepared.Code(0, 6, 30), Vorlane::CryptographicError);
@@ -77,10 +77,10 @@ TEST(TotpPreparedKeyTest, AWipedKeyMakesNoMoreCodes) {
 // The entries' prepared keys go with their secrets: a copy kept elsewhere
 // makes no code of the old secret once the vault's entries are cleared.
 TEST(TotpPreparedKeyTest, ClearingTheEntriesWipesTheirPreparedKeys) {
-  Program::s_entries = {TotpEntry(u"Mail", u"", u"", MakeSecret(Vorlane::SecureBytes{1, 2, 3, 4, 5}), 6, 30,
-                                  TotpAlgorithm::Sha1, u"")};
+  Program::s_entries = {Program::TotpEntry(u"Mail", u"", u"", Program::MakeSecret(Vorlane::SecureBytes{1, 2, 3, 4, 5}), 6, 30,
+                                  Program::TotpAlgorithm::Sha1, u"")};
   const std::u16string before = Program::s_entries[0].Code(59);
-  const TotpEntry copy = Program::s_entries[0];  // shares the secret and the prepared key
+  const Program::TotpEntry copy = Program::s_entries[0];  // shares the secret and the prepared key
   EXPECT_EQ(copy.Code(59), before);
   Program::ClearEntriesSecurely();
   EXPECT_EQ(copy.Code(59), OneShotCode({0, 0, 0, 0, 0}, EVP_sha1(), 1, 6));

@@ -34,9 +34,9 @@ TEST(TotpTest, Rfc6238AppendixB) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
-    EXPECT_EQ(Totp::Generate(kSeed20, c.time, 8, 30, TotpAlgorithm::Sha1), Vorlane::Utf8ToUtf16(c.sha1));
-    EXPECT_EQ(Totp::Generate(kSeed32, c.time, 8, 30, TotpAlgorithm::Sha256), Vorlane::Utf8ToUtf16(c.sha256));
-    EXPECT_EQ(Totp::Generate(kSeed64, c.time, 8, 30, TotpAlgorithm::Sha512), Vorlane::Utf8ToUtf16(c.sha512));
+    EXPECT_EQ(Totp::Generate(kSeed20, c.time, 8, 30, Program::TotpAlgorithm::Sha1), Vorlane::Utf8ToUtf16(c.sha1));
+    EXPECT_EQ(Totp::Generate(kSeed32, c.time, 8, 30, Program::TotpAlgorithm::Sha256), Vorlane::Utf8ToUtf16(c.sha256));
+    EXPECT_EQ(Totp::Generate(kSeed64, c.time, 8, 30, Program::TotpAlgorithm::Sha512), Vorlane::Utf8ToUtf16(c.sha512));
   }
 }
 
@@ -44,41 +44,41 @@ TEST(TotpTest, Rfc4226AppendixDWithOneSecondPeriod) {
   const char* expected[] = {"755224", "287082", "359152", "969429", "338314",
                             "254676", "287922", "162583", "399871", "520489"};
   for (int t = 0; t < 10; ++t)
-    EXPECT_EQ(Totp::Generate(kSeed20, t, 6, 1, TotpAlgorithm::Sha1), Vorlane::Utf8ToUtf16(expected[t])) << t;
+    EXPECT_EQ(Totp::Generate(kSeed20, t, 6, 1, Program::TotpAlgorithm::Sha1), Vorlane::Utf8ToUtf16(expected[t])) << t;
 }
 
 TEST(TotpTest, TenDigitCodeIsTheWholeTruncatedValue) {
   // HOTP counter 0 of RFC 4226 has the truncated value 1284755224.
-  EXPECT_EQ(Totp::Generate(kSeed20, 0, 10, 30, TotpAlgorithm::Sha1), u"1284755224");
+  EXPECT_EQ(Totp::Generate(kSeed20, 0, 10, 30, Program::TotpAlgorithm::Sha1), u"1284755224");
   // counter 1: 1094287082
-  EXPECT_EQ(Totp::Generate(kSeed20, 59, 10, 30, TotpAlgorithm::Sha1), u"1094287082");
+  EXPECT_EQ(Totp::Generate(kSeed20, 59, 10, 30, Program::TotpAlgorithm::Sha1), u"1094287082");
 }
 
 TEST(TotpTest, LeadingZerosAreKept) {
-  EXPECT_EQ(Totp::Generate(kSeed20, 1111111109, 8, 30, TotpAlgorithm::Sha1), u"07081804");
-  EXPECT_EQ(Totp::Generate(kSeed20, 1111111109, 7, 30, TotpAlgorithm::Sha1), u"7081804");
+  EXPECT_EQ(Totp::Generate(kSeed20, 1111111109, 8, 30, Program::TotpAlgorithm::Sha1), u"07081804");
+  EXPECT_EQ(Totp::Generate(kSeed20, 1111111109, 7, 30, Program::TotpAlgorithm::Sha1), u"7081804");
 }
 
 TEST(TotpTest, UnknownAlgorithmNumbersUseSha1) {
-  const auto sha1 = Totp::Generate(kSeed20, 59, 8, 30, TotpAlgorithm::Sha1);
-  EXPECT_EQ(Totp::Generate(kSeed20, 59, 8, 30, static_cast<TotpAlgorithm>(3)), sha1);
-  EXPECT_EQ(Totp::Generate(kSeed20, 59, 8, 30, static_cast<TotpAlgorithm>(-1)), sha1);
+  const auto sha1 = Totp::Generate(kSeed20, 59, 8, 30, Program::TotpAlgorithm::Sha1);
+  EXPECT_EQ(Totp::Generate(kSeed20, 59, 8, 30, static_cast<Program::TotpAlgorithm>(3)), sha1);
+  EXPECT_EQ(Totp::Generate(kSeed20, 59, 8, 30, static_cast<Program::TotpAlgorithm>(-1)), sha1);
 }
 
 TEST(TotpTest, CounterTruncatesTowardZeroBeforeTheEpoch) {
   // -1 / 30 truncates to counter 0, the same as instant 0.
-  EXPECT_EQ(Totp::Generate(kSeed20, -1, 6, 30, TotpAlgorithm::Sha1), u"755224");
-  EXPECT_EQ(Totp::Generate(kSeed20, -29, 6, 30, TotpAlgorithm::Sha1), u"755224");
+  EXPECT_EQ(Totp::Generate(kSeed20, -1, 6, 30, Program::TotpAlgorithm::Sha1), u"755224");
+  EXPECT_EQ(Totp::Generate(kSeed20, -29, 6, 30, Program::TotpAlgorithm::Sha1), u"755224");
 }
 
 TEST(TotpTest, CodeChangesAtPeriodBoundariesFromTheEpoch) {
-  EXPECT_EQ(Totp::Generate(kSeed20, 30, 6, 30, TotpAlgorithm::Sha1), Totp::Generate(kSeed20, 59, 6, 30, TotpAlgorithm::Sha1));
-  EXPECT_NE(Totp::Generate(kSeed20, 59, 6, 30, TotpAlgorithm::Sha1), Totp::Generate(kSeed20, 60, 6, 30, TotpAlgorithm::Sha1));
+  EXPECT_EQ(Totp::Generate(kSeed20, 30, 6, 30, Program::TotpAlgorithm::Sha1), Totp::Generate(kSeed20, 59, 6, 30, Program::TotpAlgorithm::Sha1));
+  EXPECT_NE(Totp::Generate(kSeed20, 59, 6, 30, Program::TotpAlgorithm::Sha1), Totp::Generate(kSeed20, 60, 6, 30, Program::TotpAlgorithm::Sha1));
 }
 
 TEST(TotpTest, TimePointIsRoundedDownToTheSecond) {
   const auto instant = std::chrono::system_clock::time_point(std::chrono::milliseconds(59999));
-  EXPECT_EQ(Totp::Generate(kSeed20, instant, 8, 30, TotpAlgorithm::Sha1), u"94287082");
+  EXPECT_EQ(Totp::Generate(kSeed20, instant, 8, 30, Program::TotpAlgorithm::Sha1), u"94287082");
 }
 
 TEST(TotpTest, ArgumentErrorsInOrderWithParameterNames) {
@@ -99,7 +99,7 @@ TEST(TotpTest, ArgumentErrorsInOrderWithParameterNames) {
   };
   for (const auto& c : cases) {
     try {
-      Totp::Generate(*c.secret, 0, c.digits, c.period, TotpAlgorithm::Sha1);
+      Totp::Generate(*c.secret, 0, c.digits, c.period, Program::TotpAlgorithm::Sha1);
       FAIL() << "no error";
     } catch (const Vorlane::ArgumentError& e) {
       EXPECT_EQ(e.ParamName(), c.param);

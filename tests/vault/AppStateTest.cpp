@@ -30,7 +30,7 @@ TEST_F(AppStateTest, UnloadResetsTheVaultAndKeepsLayoutAndRememberFlag) {
   s_showIssuer = s_showAccount = s_showCountdown = s_showNote = true;
   s_showProgressBar = false;
   s_rememberVaultLocation = false;
-  const SecretBuffer secret = s_entries[0].SecretBytes();
+  const Program::SecretBuffer secret = s_entries[0].SecretBytes();
 
   for (int call = 1; call <= 2; ++call) {
     SCOPED_TRACE(call);
@@ -57,9 +57,9 @@ TEST_F(AppStateTest, UnloadResetsTheVaultAndKeepsLayoutAndRememberFlag) {
 
 TEST_F(AppStateTest, ClearingEntriesZeroesSharedSecretsForEveryHolder) {
   s_entries.push_back(TestEntry(u"A").Build());
-  const TotpEntry renamed = s_entries[0].With({.Name = u"B"});  // shares the buffer
-  const TotpEntry other = TestEntry(u"C").Secret({4, 5}).Build();  // not in the list
-  const std::vector<TotpEntry>* list = &s_entries;
+  const Program::TotpEntry renamed = s_entries[0].With({.Name = u"B"});  // shares the buffer
+  const Program::TotpEntry other = TestEntry(u"C").Secret({4, 5}).Build();  // not in the list
+  const std::vector<Program::TotpEntry>* list = &s_entries;
 
   ClearEntriesSecurely();
 

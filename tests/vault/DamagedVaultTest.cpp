@@ -216,7 +216,7 @@ class DamagedVaultStateTest : public ::testing::Test {
   }
 
  private:
-  SecretBuffer keptSecret_;
+  Program::SecretBuffer keptSecret_;
 };
 
 class DamagedVaultTest : public DamagedVaultStateTest, public ::testing::WithParamInterface<DamageCase> {};

@@ -36,7 +36,7 @@ struct RawContents {
 };
 
 inline std::vector<std::uint8_t> Build(const RawContents& c) {
-  Vorlane::BinaryWriter w;
+  Program::BinaryWriter w;
   w.WriteInt32(c.schema);
   if (c.schema >= 4) w.WriteString(c.vaultName);
   w.WriteBool(c.hideCodes);

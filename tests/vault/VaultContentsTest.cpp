@@ -25,7 +25,7 @@ using VaultTest::Build;
 using VaultTest::RawContents;
 using VaultTest::RawEntry;
 
-std::vector<std::uint8_t> Secret(const TotpEntry& entry) {
+std::vector<std::uint8_t> Secret(const Program::TotpEntry& entry) {
   return {entry.SecretBytes()->begin(), entry.SecretBytes()->end()};
 }
 
@@ -41,7 +41,7 @@ class VaultContentsTest : public ::testing::Test {
 };
 
 TEST_F(VaultContentsTest, EncodingsAreByteExact) {
-  Vorlane::BinaryWriter w;
+  Program::BinaryWriter w;
   w.WriteInt32(-2);
   w.WriteBool(true);
   w.WriteString(u"\u00E9");
@@ -52,7 +52,7 @@ TEST_F(VaultContentsTest, EncodingsAreByteExact) {
   expected.insert(expected.end(), 200, 'a');
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
 
-  Vorlane::BinaryReader r(bytes.view());
+  Program::BinaryReader r(bytes.view());
   EXPECT_EQ(r.ReadInt32(), -2);
   EXPECT_TRUE(r.ReadBool());
   EXPECT_EQ(r.ReadString(), u"\u00E9");
@@ -73,14 +73,14 @@ TEST_F(VaultContentsTest, MalformedLengthPrefixesAreNotCryptographic) {
       {{0x02, 'a'}, false},
   };
   for (const Case& c : cases) {
-    Vorlane::BinaryReader r(c.bytes);
+    Program::BinaryReader r(c.bytes);
     if (c.format)
       EXPECT_THROW(r.ReadString(), Vorlane::FormatError);
     else
       EXPECT_THROW(r.ReadString(), Vorlane::EndOfDataError);
   }
   const std::vector<std::uint8_t> broken = {0x02, 0xC3, 'a'};
-  Vorlane::BinaryReader r(broken);
+  Program::BinaryReader r(broken);
   EXPECT_EQ(r.ReadString(), u"\uFFFDa");
 }
 
@@ -111,13 +111,13 @@ TEST_F(VaultContentsTest, StateRoundTripsThroughTheContents) {
                           .Account(u"acct")
                           .Digits(8)
                           .Period(60)
-                          .Algorithm(TotpAlgorithm::Sha256)
+                          .Algorithm(Program::TotpAlgorithm::Sha256)
                           .Build());
   s_entries.push_back(TestEntry(u"\U0001F511 Bank")
                           .Secret(std::vector<std::uint8_t>(1024, 0xAB))
                           .Digits(10)
                           .Period(300)
-                          .Algorithm(TotpAlgorithm::Sha512)
+                          .Algorithm(Program::TotpAlgorithm::Sha512)
                           .Notes(u"line one\nline two")
                           .Build());
   s_entries.push_back(TestEntry(u"Min").Secret({0}).Period(5).Build());
@@ -142,10 +142,10 @@ TEST_F(VaultContentsTest, StateRoundTripsThroughTheContents) {
   EXPECT_EQ(Secret(s_entries[0]), (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(s_entries[0].Digits(), 8);
   EXPECT_EQ(s_entries[0].PeriodSeconds(), 60);
-  EXPECT_EQ(s_entries[0].Algorithm(), TotpAlgorithm::Sha256);
+  EXPECT_EQ(s_entries[0].Algorithm(), Program::TotpAlgorithm::Sha256);
   EXPECT_EQ(s_entries[1].Name(), u"\U0001F511 Bank");
   EXPECT_EQ(Secret(s_entries[1]), std::vector<std::uint8_t>(1024, 0xAB));
-  EXPECT_EQ(s_entries[1].Algorithm(), TotpAlgorithm::Sha512);
+  EXPECT_EQ(s_entries[1].Algorithm(), Program::TotpAlgorithm::Sha512);
   EXPECT_EQ(s_entries[1].Notes(), u"line one\nline two");
   EXPECT_EQ(s_entries[2].PeriodSeconds(), 5);
 }
@@ -190,7 +190,7 @@ TEST_F(VaultContentsTest, EverySchemaReadsWithItsDefaults) {
     EXPECT_EQ(read.AutomaticSave, e.autoSave);
     EXPECT_EQ(read.FieldBits, e.fieldBits);
     ASSERT_EQ(read.Entries.size(), 1u);
-    const TotpEntry& loaded = read.Entries[0];
+    const Program::TotpEntry& loaded = read.Entries[0];
     EXPECT_EQ(loaded.Name(), u"Mail");
     EXPECT_EQ(loaded.Issuer(), e.fullEntry ? u"Example" : u"");
     EXPECT_EQ(loaded.AccountName(), e.fullEntry ? u"me@example.com" : u"");
@@ -198,7 +198,7 @@ TEST_F(VaultContentsTest, EverySchemaReadsWithItsDefaults) {
     EXPECT_EQ(Secret(loaded), kHelloDeadBeef);
     EXPECT_EQ(loaded.Digits(), 7);
     EXPECT_EQ(loaded.PeriodSeconds(), 45);
-    EXPECT_EQ(loaded.Algorithm(), TotpAlgorithm::Sha512);
+    EXPECT_EQ(loaded.Algorithm(), Program::TotpAlgorithm::Sha512);
     // Reading alone leaves the application state as it was.
     EXPECT_TRUE(Program::s_vaultName.empty());
     EXPECT_TRUE(s_entries.empty());
@@ -287,7 +287,7 @@ TEST_F(VaultContentsTest, SecretsReadTogetherAreSeparateAndWipedWithTheEntries) 
   raw.entries = {RawEntry{.secret = {1, 1, 1}}, RawEntry{.secret = {2, 2}}, RawEntry{.secret = {3}}};
   LoadVaultPlaintext(Build(raw));
   ASSERT_EQ(s_entries.size(), 3u);
-  const SecretBuffer kept = s_entries[1].SecretBytes();
+  const Program::SecretBuffer kept = s_entries[1].SecretBytes();
   s_entries[0].SecretBytes()->ZeroInPlace();
   EXPECT_EQ(Secret(s_entries[1]), (std::vector<std::uint8_t>{2, 2}));
   EXPECT_EQ(Secret(s_entries[2]), (std::vector<std::uint8_t>{3}));

@@ -172,7 +172,7 @@ TEST_F(VaultSaveTest, StateBeyondTheReadersLimitsIsNotWritten) {
       {"digits 11", [] { s_entries.push_back(TestEntry(u"D").Secret({1}).Digits(11).Build()); }},
       {"period 4", [] { s_entries.push_back(TestEntry(u"P").Secret({1}).Period(4).Build()); }},
       {"period 301", [] { s_entries.push_back(TestEntry(u"P").Secret({1}).Period(301).Build()); }},
-      {"algorithm 3", [] { s_entries.push_back(TestEntry(u"A").Secret({1}).Algorithm(TotpAlgorithm{3}).Build()); }},
+      {"algorithm 3", [] { s_entries.push_back(TestEntry(u"A").Secret({1}).Algorithm(Program::TotpAlgorithm{3}).Build()); }},
       {"100001 entries", [] { s_entries.resize(100001, s_entries[0]); }},
   };
   SaveVault();
@@ -197,7 +197,7 @@ TEST_F(VaultSaveTest, StateBeyondTheReadersLimitsIsNotWritten) {
 
 TEST_F(VaultSaveTest, LongSecretFromAnOldSchemaIsKeptFromBeingSaved) {
   // Schema 3 stores Base32 texts with no upper bound on the decoded length.
-  Vorlane::BinaryWriter w;
+  Program::BinaryWriter w;
   w.WriteInt32(3);
   w.WriteBool(false);
   w.WriteBool(false);

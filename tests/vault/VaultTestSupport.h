@@ -39,7 +39,7 @@ inline Vorlane::SecureChars Chars(std::u16string_view text) { return Vorlane::Se
 inline Vorlane::SecureBytes Bytes(std::initializer_list<std::uint8_t> bytes) { return Vorlane::SecureBytes(bytes); }
 
 // Current-schema contents with the given name and entries and default settings.
-inline Vorlane::SecureBytes MakeContents(std::u16string_view vaultName, const std::vector<TotpEntry>& entries,
+inline Vorlane::SecureBytes MakeContents(std::u16string_view vaultName, const std::vector<Program::TotpEntry>& entries,
                                          std::int32_t fieldBits = Program::kFieldProgressBar) {
   return Program::WriteVaultContents({vaultName, false, false, true, fieldBits, entries});
 }
@@ -55,7 +55,7 @@ inline Vorlane::SecureBytes MakeVaultImage(std::span<const std::uint8_t> content
 // Writes a vault file at path (replacing any file there) holding the given
 // name and entries, protected by the password and, when given, the keyfile digest.
 inline void WriteVaultFile(std::u16string_view path, std::u16string_view vaultName,
-                           const std::vector<TotpEntry>& entries, std::u16string_view password,
+                           const std::vector<Program::TotpEntry>& entries, std::u16string_view password,
                            std::span<const std::uint8_t> keyfileHash = {}) {
   Vorlane::SecureBytes contents = MakeContents(vaultName, entries);
   Vorlane::SecureBytes image = MakeVaultImage(contents.view(), password, keyfileHash);
