@@ -64,6 +64,7 @@ class KeyLeftInMemory(unittest.TestCase):
     def test_the_vault_key_is_gone_once_the_vault_is_closed(self):
         with e2e.VorlaneSession(cwd=self.root) as s:
             s.wait_for("Create New Vault")
+            e2e.skip_unless_memory_readable(self, s.child.pid)
             s.send("2")
             s.wait_for("Selection / Path:")
             s.send_line(self.vault)
@@ -80,4 +81,4 @@ class KeyLeftInMemory(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e.main()

@@ -24,8 +24,10 @@ import os
 import re
 import shutil
 import struct
+import sys
 import tempfile
 import time
+import unittest
 from typing import Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 import pexpect
@@ -38,6 +40,9 @@ POLL_SECONDS = 0.02
 # A lone ESC is told apart from an escape sequence by a pause of 50-100 ms,
 # so nothing may follow it sooner than this.
 ESC_QUIET_SECONDS = 0.15
+# The exit status of a test script whose tests skipped themselves; CTest reports
+# it as skipped (the end-to-end tests' SKIP_RETURN_CODE), never as passed.
+SKIPPED_EXIT_STATUS = 77
 
 KEYS: Dict[str, bytes] = {
     "enter": b"\r",
@@ -331,6 +336,34 @@ class VorlaneSession:
 
     def __exit__(self, *exc) -> None:
         self.close()
+
+
+# ------------------------------------------------------------------ running
+
+
+def main() -> None:
+    """Runs the calling script's tests like unittest.main(), but a run where a
+    test skipped itself and none failed ends with SKIPPED_EXIT_STATUS, with
+    each reason printed, so that the skip is not counted as a pass."""
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    for test, reason in result.skipped:
+        print(f"skipped {test.id()}: {reason}")
+    sys.exit(SKIPPED_EXIT_STATUS if result.skipped else 0)
+
+
+def skip_unless_memory_readable(test: unittest.TestCase, pid: int) -> None:
+    """Skips the test when this user may not read the program's memory. The
+    program turns core dumps off, which leaves /proc/<pid>/mem to root alone;
+    root that still cannot read it is a failure, not a skip."""
+    try:
+        with open(f"/proc/{pid}/mem", "rb", buffering=0):
+            pass
+    except PermissionError:
+        if os.geteuid() == 0:
+            raise
+        test.skipTest("needs root: the program turns core dumps off, so only root may read its memory")
 
 
 # ------------------------------------------------------------------ folders
