@@ -38,6 +38,8 @@ PASSWORD = "cold unlock"
 BARE = r"""
 import ctypes, ctypes.util, sys, time
 lib = ctypes.CDLL(ctypes.util.find_library("argon2") or "libargon2.so.1")
+u32, size, ptr = ctypes.c_uint32, ctypes.c_size_t, ctypes.c_void_p
+lib.argon2id_hash_raw.argtypes = [u32, u32, u32, ptr, size, ptr, size, ptr, size]
 m, t, p = (int(v) for v in sys.argv[1:4])
 password = b"cold unlock"
 salt = bytes(range(32))

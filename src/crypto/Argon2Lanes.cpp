@@ -1,9 +1,6 @@
 #include "crypto/Argon2Lanes.h"
 
-#include <sys/mman.h>
-
 #include <barrier>
-#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -70,10 +67,6 @@ void FirstBlock(const LaneWork& fill, std::uint32_t lane, std::uint32_t column) 
 // keeps its lane's last block for the caller and zeroes its lane.
 __attribute__((noinline)) void RunLane(const LaneWork& fill, std::uint32_t lane) {
   const Argon2Geometry& geometry = fill.Geometry;
-  if (std::getenv("VORLANE_PREFAULT")) {
-    Argon2Block* laneStart = fill.Memory + std::uint64_t{lane} * geometry.LaneLength;
-    (void)madvise(laneStart, std::size_t{geometry.LaneLength} * sizeof(Argon2Block), MADV_POPULATE_WRITE);
-  }
   FirstBlock(fill, lane, 0);
   FirstBlock(fill, lane, 1);
   for (std::uint32_t pass = 0; pass < geometry.Passes; ++pass) {

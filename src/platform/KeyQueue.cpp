@@ -8,6 +8,8 @@ void KeyQueue::push_back(const KeyInfo& key) {
   if (count_ == cells_.size()) {
     // Unrolled into a larger ring; the old one is zeroed as it is let go.
     WipingBuffer<KeyInfo> larger(cells_.empty() ? 16 : 2 * cells_.size());
+    // Padding included: a fresh block holds whatever the heap last kept there.
+    larger.ZeroInPlace();
     for (std::size_t i = 0; i < count_; ++i) larger[i] = cells_[(head_ + i) % cells_.size()];
     cells_ = std::move(larger);
     head_ = 0;
