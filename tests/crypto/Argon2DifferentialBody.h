@@ -39,8 +39,9 @@ inline std::string RunInput(std::span<const std::uint8_t> input) {
   Reader reader(input);
   const std::uint32_t lanes = 1u + reader.Byte() % 8u;
   const std::uint32_t passes = 1u + reader.Byte() % 4u;
-  // From the least the lanes allow to a few hundred KiB, whole segments or not.
-  const std::uint32_t memoryKiB = 8u * lanes + (std::uint32_t{reader.Byte()} | std::uint32_t{reader.Byte()} << 8) % 512u;
+  // From the least the lanes allow to a few hundred KiB, whole segments or not:
+  // small, so that the fuzzer tries many shapes a second.
+  const std::uint32_t memoryKiB = 8u * lanes + (std::uint32_t{reader.Byte()} | std::uint32_t{reader.Byte()} << 8) % 256u;
   const std::size_t tagBytes = 4u + reader.Byte() % 125u;
   const std::size_t secretBytes = reader.Byte() % 65u;
   const std::size_t dataBytes = reader.Byte() % 65u;
