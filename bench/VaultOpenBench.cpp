@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -145,11 +146,11 @@ BENCHMARK(BM_ColdSaveVersusBareArgon2id)
 
 // The derivation alone beside the same bare call, with both sides' wall,
 // user and system seconds per call.
-void BM_DeriveVersusBareArgon2id(benchmark::State& state) {
+void DeriveVersusBareArgon2id(benchmark::State& state, std::chrono::milliseconds pause) {
   CpuSeconds ours;
   CpuSeconds bare;
   const Bench::PairedSeconds total =
-      Bench::Alternate(state, CountingCpu(ours, DeriveDefaultKey), CountingCpu(bare, BareArgon2id), [] {});
+      Bench::Alternate(state, CountingCpu(ours, DeriveDefaultKey), CountingCpu(bare, BareArgon2id), [] {}, pause);
   const auto calls = static_cast<double>(state.iterations());
   state.counters["ratio"] = total.Measured / total.Reference;
   state.counters["wall"] = total.Measured / calls;
@@ -159,10 +160,18 @@ void BM_DeriveVersusBareArgon2id(benchmark::State& state) {
   state.counters["bare_user"] = bare.User / calls;
   state.counters["bare_sys"] = bare.System / calls;
 }
+void BM_DeriveVersusBareArgon2id(benchmark::State& state) { DeriveVersusBareArgon2id(state, {}); }
 BENCHMARK(BM_DeriveVersusBareArgon2id)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8)
+    ->Apply(Bench::AddMinMax);
+
+void BM_ColdDeriveVersusBareArgon2id(benchmark::State& state) { DeriveVersusBareArgon2id(state, Bench::kColdPause); }
+BENCHMARK(BM_ColdDeriveVersusBareArgon2id)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
     ->Apply(Bench::AddMinMax);
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +135,43 @@ TEST(Argon2idBoundsTest, RefusesWhatTheRfcRefuses) {
   EXPECT_EQ(Vorlane::Argon2StatusMessage(Argon2Status::OutputTooShort), argon2_error_message(ARGON2_OUTPUT_TOO_SHORT));
   EXPECT_EQ(Vorlane::Argon2StatusMessage(Argon2Status::MemoryAllocationError),
             argon2_error_message(ARGON2_MEMORY_ALLOCATION_ERROR));
+}
+
+// The process's address space in bytes, from /proc.
+std::size_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+bool g_areaGivenBack = false;
+void NoteAreaGivenBack(const std::uint8_t*, std::size_t) { g_areaGivenBack = true; }
+
+// Exit code 0 when a derivation short of address space for its threads
+// gave a status and its area back.
+int DeriveWithoutRoomForThreads() {
+  Vorlane::ExchangeKeyArenaObserver(&NoteAreaGivenBack);
+  const std::vector<std::uint8_t> password(8, 1);
+  const std::vector<std::uint8_t> salt(16, 2);
+  std::vector<std::uint8_t> tag(32);
+  // 4 MiB of blocks fit (with the arena's alignment slack); eight thread stacks do not.
+  const rlimit limit{AddressSpaceBytes() + (12u << 20), RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  const Vorlane::Argon2Status status = Vorlane::Argon2id({password, salt, {}, {}, 4096, 1, 8}, tag);
+  if (status != Vorlane::Argon2Status::ThreadingFailure && status != Vorlane::Argon2Status::MemoryAllocationError)
+    return 3;
+  return g_areaGivenBack ? 0 : 4;
+}
+
+// With room for the working area but not for the lanes' threads, the
+// derivation says so and still gives the area back, instead of throwing.
+TEST(Argon2idFailureTest, ThreadsTheSystemRefusesGiveAStatusAndTheAreaBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  EXPECT_EXIT(std::_Exit(DeriveWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
 }
 
 // The AVX2 kernel against the portable one on random blocks, both as the
