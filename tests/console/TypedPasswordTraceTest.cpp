@@ -1,9 +1,6 @@
 // A password typed on the real terminal path (bytes through a pipe, the key
 // decoder, the console's queue of ready keys) and read by the password
 // prompts leaves nothing of itself in the queues' storage once it is read.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include "kit/VirtualClock.h"
 #include "platform/Current.h"
 #include "platform/TerminalConsole.h"
+#include "support/PipeTerminal.h"
 
 namespace {
 
@@ -33,34 +31,19 @@ bool AllZero(std::span<const T> storage) {
   return std::all_of(bytes, bytes + storage.size_bytes(), [](unsigned char b) { return b == 0; });
 }
 
-class TypedPasswordTraceTest : public testing::TestWithParam<int> {
+class TypedPasswordTraceTest : public TestSupport::PipeTerminalTest, public testing::WithParamInterface<int> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(::pipe(input_), 0);
-    ASSERT_EQ(::pipe2(output_, O_NONBLOCK), 0);
-  }
-  void TearDown() override {
-    for (int fd : {input_[0], input_[1], output_[0], output_[1]}) ::close(fd);
-  }
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(::write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // Reads a password with the prompt the parameter picks, the terminal's
-  // output drained as it goes so the pipe never fills.
+  // Reads a password with the prompt the parameter picks, then drains what
+  // the console sent.
   std::optional<Vorlane::SecureChars> ReadWith(TerminalConsole& console) {
     Vorlane::VirtualClock clock;
     Vorlane::ScopedPlatform platform(console, clock);
     std::optional<Vorlane::SecureChars> password =
         GetParam() == 0 ? Program::ReadPassword(u"  Master password: ")
                         : Program::ShowPasswordInputPopup(u"Title", u"Subtitle", u"Password:");
-    char sink[4096];
-    while (::read(output_[0], sink, sizeof sink) > 0) {
-    }
+    Sent();
     return password;
   }
-
-  int input_[2];
-  int output_[2];
 };
 
 TEST_P(TypedPasswordTraceTest, NoQueueKeepsTheKeysOnceTheyAreRead) {

@@ -9,12 +9,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kit/Seams.h"
+#include "support/AddressSpace.h"
 #include "crypto/Argon2Block.h"
 
 namespace {
@@ -137,15 +137,6 @@ TEST(Argon2idBoundsTest, RefusesWhatTheRfcRefuses) {
             argon2_error_message(ARGON2_MEMORY_ALLOCATION_ERROR));
 }
 
-// The process's address space in bytes, from /proc.
-std::size_t AddressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
-
 bool g_areaGivenBack = false;
 void NoteAreaGivenBack(const std::uint8_t*, std::size_t) { g_areaGivenBack = true; }
 
@@ -157,7 +148,7 @@ int DeriveWithoutRoomForThreads() {
   const std::vector<std::uint8_t> salt(16, 2);
   std::vector<std::uint8_t> tag(32);
   // 4 MiB of blocks fit (with the arena's alignment slack); eight thread stacks do not.
-  const rlimit limit{AddressSpaceBytes() + (12u << 20), RLIM_INFINITY};
+  const rlimit limit{TestSupport::AddressSpaceInUse() + (12u << 20), RLIM_INFINITY};
   if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
   const Vorlane::Argon2Status status = Vorlane::Argon2id({password, salt, {}, {}, 4096, 1, 8}, tag);
   if (status != Vorlane::Argon2Status::ThreadingFailure && status != Vorlane::Argon2Status::MemoryAllocationError)

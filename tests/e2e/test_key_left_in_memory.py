@@ -78,44 +78,36 @@ class KeyLeftInMemory(unittest.TestCase):
             header = vw.parse_header(f.read())
         self.key = vw.derive_key(PASSWORD, None, header.salt, *COSTS)
 
+    def open_and_close(self, s, key_by_key):
+        """Opens the vault by its path, then goes back to the menu with Esc; the password is typed in one burst
+        or key by key, as a person does, so that every key goes through the queues on its own."""
+        s.wait_for("Create New Vault")
+        s.send("2")
+        s.wait_for("Selection / Path:")
+        s.send_line(self.vault)
+        s.wait_for("Master password:")
+        for burst in (PASSWORD if key_by_key else [PASSWORD]):
+            s.send(burst)
+            s.pump(0.02)
+        s.enter()
+        s.wait_for("Mail")
+        s.esc()
+        s.wait_for("Create New Vault")
+        s.settle()
+        # The search itself must be able to see what it looks for.
+        self.assertTrue(places_holding(s.child.pid, "Create New Vault".encode("utf-16-le")) or
+                        places_holding(s.child.pid, b"Create New Vault"))
+
     def test_the_vault_key_is_gone_once_the_vault_is_closed(self):
         with e2e.VorlaneSession(cwd=self.root) as s:
-            s.wait_for("Create New Vault")
-            s.send("2")
-            s.wait_for("Selection / Path:")
-            s.send_line(self.vault)
-            s.wait_for("Master password:")
-            s.send_line(PASSWORD)
-            s.wait_for("Mail")
-            s.esc()
-            s.wait_for("Create New Vault")
-            s.settle()
-            # The search itself must be able to see what it looks for.
-            self.assertTrue(places_holding(s.child.pid, "Create New Vault".encode("utf-16-le")) or
-                            places_holding(s.child.pid, b"Create New Vault"))
+            self.open_and_close(s, key_by_key=False)
             self.assertEqual(places_holding(s.child.pid, self.key), [])
 
     def test_no_trace_of_the_typed_password_once_the_vault_is_closed(self):
         with e2e.VorlaneSession(cwd=self.root) as s:
-            s.wait_for("Create New Vault")
-            s.send("2")
-            s.wait_for("Selection / Path:")
-            s.send_line(self.vault)
-            s.wait_for("Master password:")
-            # Typed key by key, as a person does, so every key goes through the queues on its own.
-            for c in PASSWORD:
-                s.send(c)
-                s.pump(0.02)
-            s.enter()
-            s.wait_for("Mail")
-            s.esc()
-            s.wait_for("Create New Vault")
-            s.settle()
+            self.open_and_close(s, key_by_key=True)
             pid = s.child.pid
-            # The search itself must be able to see what it looks for: the menu's text, and records laid out
-            # as the program lays them out.
-            self.assertTrue(places_holding(pid, "Create New Vault".encode("utf-16-le")) or
-                            places_holding(pid, b"Create New Vault"))
+            # The record pattern finds records laid out as the program lays them out.
             records = b"".join(struct.pack("<iHHI", 65 + i, ord(c), 0, 0) for i, c in enumerate(PASSWORD[3:9]))
             self.assertTrue(key_record_runs(PASSWORD).search(b"\x01" * 5 + records))
             self.assertEqual(places_holding(pid, key_record_runs(PASSWORD)), [])
