@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace Bench {
@@ -33,10 +34,14 @@ struct PairedSeconds {
 // first swapping every time so that neither always meets a warm or cold
 // heap; the iteration time is the measured side's. `reset`, untimed, undoes
 // what `measured` did, so that no iteration pays for the one before.
+// `pause`, untimed, comes before every timed call: a cold start there lets
+// the machine take back what the call before had warmed.
 template <class Measured, class Reference, class Reset>
-PairedSeconds Alternate(benchmark::State& state, Measured measured, Reference reference, Reset reset) {
+PairedSeconds Alternate(benchmark::State& state, Measured measured, Reference reference, Reset reset,
+                        std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
   using Clock = std::chrono::steady_clock;
-  auto timed = [](auto&& run) {
+  auto timed = [pause](auto&& run) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
     const auto start = Clock::now();
     run();
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -59,5 +64,11 @@ PairedSeconds Alternate(benchmark::State& state, Measured measured, Reference re
   }
   return total;
 }
+
+// A user meets a derivation cold: its 256 MiB have not been touched for a
+// while, so the kernel must find and zero fresh pages (and, in a virtual
+// machine, the host must back them). Calls back to back would reuse the
+// pages the last one just gave back.
+inline constexpr std::chrono::milliseconds kColdPause{4000};
 
 }  // namespace Bench

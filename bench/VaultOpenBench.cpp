@@ -4,11 +4,15 @@
 // a full open of a default-cost vault (decrypt plus loading the contents)
 // beside a bare argon2id_hash_raw call with the library's default allocator
 // and the same costs; the paired one reports open/bare as "ratio" (target:
-// at most 0.6 where the kernel offers transparent huge pages).
+// at most 0.6 where the kernel offers transparent huge pages). The Cold
+// pairs pause before every call on both sides, as a user's unlock and save
+// meet their memory; the others measure the computation alone.
+// bench/cold_unlock.py measures the unlock end to end, Enter to first code.
 #include <argon2.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -108,13 +112,45 @@ BENCHMARK(BM_OpenVersusBareArgon2id)
     ->Iterations(8)
     ->Apply(Bench::AddMinMax);
 
+void BM_ColdOpenVersusBareArgon2id(benchmark::State& state) {
+  DefaultVault();
+  const Bench::PairedSeconds total = Bench::Alternate(state, OpenVault, BareArgon2id, [] {}, Bench::kColdPause);
+  state.counters["ratio"] = total.Measured / total.Reference;
+}
+BENCHMARK(BM_ColdOpenVersusBareArgon2id)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Apply(Bench::AddMinMax);
+
+// A save derives its key afresh, as an unlock does.
+void SaveDefaultVault() {
+  static const Vorlane::SecureBytes contents = [] {
+    Vorlane::SecureBytes plain = EncryptionEngine::Decrypt(DefaultVault().view(), kPassword, {});
+    return plain;
+  }();
+  benchmark::DoNotOptimize(EncryptionEngine::Encrypt(contents.view(), kPassword, {}).data());
+}
+
+void BM_ColdSaveVersusBareArgon2id(benchmark::State& state) {
+  DefaultVault();
+  SaveDefaultVault();
+  const Bench::PairedSeconds total = Bench::Alternate(state, SaveDefaultVault, BareArgon2id, [] {}, Bench::kColdPause);
+  state.counters["ratio"] = total.Measured / total.Reference;
+}
+BENCHMARK(BM_ColdSaveVersusBareArgon2id)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Apply(Bench::AddMinMax);
+
 // The derivation alone beside the same bare call, with both sides' wall,
 // user and system seconds per call.
-void BM_DeriveVersusBareArgon2id(benchmark::State& state) {
+void DeriveVersusBareArgon2id(benchmark::State& state, std::chrono::milliseconds pause) {
   CpuSeconds ours;
   CpuSeconds bare;
   const Bench::PairedSeconds total =
-      Bench::Alternate(state, CountingCpu(ours, DeriveDefaultKey), CountingCpu(bare, BareArgon2id), [] {});
+      Bench::Alternate(state, CountingCpu(ours, DeriveDefaultKey), CountingCpu(bare, BareArgon2id), [] {}, pause);
   const auto calls = static_cast<double>(state.iterations());
   state.counters["ratio"] = total.Measured / total.Reference;
   state.counters["wall"] = total.Measured / calls;
@@ -124,10 +160,18 @@ void BM_DeriveVersusBareArgon2id(benchmark::State& state) {
   state.counters["bare_user"] = bare.User / calls;
   state.counters["bare_sys"] = bare.System / calls;
 }
+void BM_DeriveVersusBareArgon2id(benchmark::State& state) { DeriveVersusBareArgon2id(state, {}); }
 BENCHMARK(BM_DeriveVersusBareArgon2id)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8)
+    ->Apply(Bench::AddMinMax);
+
+void BM_ColdDeriveVersusBareArgon2id(benchmark::State& state) { DeriveVersusBareArgon2id(state, Bench::kColdPause); }
+BENCHMARK(BM_ColdDeriveVersusBareArgon2id)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
     ->Apply(Bench::AddMinMax);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "console/PopupBox.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
+#include "platform/SecureBuffer.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 
@@ -94,14 +95,15 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
 std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_view prompt) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   if (!prompt.empty()) console.Write(prompt);
-  std::u16string field;
+  // Gathered in wiping memory, so editing the path leaves no copies behind.
+  Vorlane::SecureChars field;
   for (;;) {
     const Vorlane::KeyInfo key = console.ReadKey();
     if (key.Key == Key::Escape) return std::nullopt;
     if (key.Key == Key::A + ('K' - 'A') && field.empty()) return std::u16string(kCreateKeyfileSentinel);
     if (key.Key == Key::Enter) {
       console.WriteLine();
-      return field;
+      return std::u16string(field.begin(), field.end());
     }
     if (key.Key == Key::Backspace) {
       if (!field.empty()) {

@@ -61,12 +61,18 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
   }
 }
 
+void EchoTyped(Vorlane::Console& console, char16_t typed) { console.Write(std::u16string_view(&typed, 1)); }
+
 }  // namespace
 
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
-  return ReadEchoedLine<std::u16string>(prompt, [](Vorlane::Console& console, char16_t typed) {
-    console.Write(std::u16string_view(&typed, 1));
-  });
+  const std::optional<Vorlane::SecureChars> line = ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped);
+  if (!line) return std::nullopt;
+  return std::u16string(line->begin(), line->end());
+}
+
+std::optional<Vorlane::SecureChars> ReadSecretLineOrCancel(std::u16string_view prompt) {
+  return ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped);
 }
 
 std::optional<Vorlane::SecureChars> ReadPassword(std::u16string_view prompt) {

@@ -14,8 +14,14 @@
 
 namespace Program {
 
-// The typed text exactly as typed (possibly empty), or nullopt on Esc.
+// The typed text exactly as typed (possibly empty), or nullopt on Esc. The
+// line is gathered in wiping memory, so editing it leaves no copies behind;
+// only the answer itself is a plain string.
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt);
+
+// The same line, echoed as typed, for a secret that is shown while it is
+// typed (a Base32 key): it never leaves wiping memory.
+std::optional<Vorlane::SecureChars> ReadSecretLineOrCancel(std::u16string_view prompt);
 
 // The typed characters, one asterisk echoed per character; an empty array
 // (not nullopt) for Enter on an empty field. Every working copy is wiped.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -85,19 +86,26 @@ void LaneThread(const LaneWork& fill, std::uint32_t lane, StartGate& gate) {
   ScrubStackBelow();
 }
 
-}  // namespace
+// The working area, given back on every way out. The lanes zero their own
+// parts once they are done; an area the lanes never ran on holds nothing.
+class WorkArea {
+ public:
+  explicit WorkArea(std::size_t bytes) noexcept : bytes_(bytes), memory_(MapKeyArena(bytes)) {}
+  ~WorkArea() { UnmapKeyArena(memory_, bytes_); }
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+  Argon2Block* Blocks() const noexcept { return reinterpret_cast<Argon2Block*>(memory_); }
 
-Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t (&h0)[64], Argon2Block& lastColumn) {
-  const std::size_t bytes = std::size_t{geometry.Blocks} * sizeof(Argon2Block);
-  auto* memory = reinterpret_cast<Argon2Block*>(MapKeyArena(bytes));
-  if (memory == nullptr) return Argon2Status::MemoryAllocationError;
-  std::vector<Argon2Block> lastBlocks;
-  try {
-    lastBlocks.resize(geometry.Lanes);
-  } catch (const std::bad_alloc&) {
-    UnmapKeyArena(reinterpret_cast<std::uint8_t*>(memory), bytes);
-    return Argon2Status::MemoryAllocationError;
-  }
+ private:
+  std::size_t bytes_;
+  std::uint8_t* memory_;
+};
+
+// Everything that allocates (the lanes' last blocks, the barrier, the
+// threads) happens here, inside the caller's guard, while the area is held.
+Argon2Status FillMapped(Argon2Block* memory, const Argon2Geometry& geometry, const std::uint8_t (&h0)[64],
+                        Argon2Block& lastColumn) {
+  WipingBuffer<Argon2Block> lastBlocks(geometry.Lanes);
   std::barrier<> sliceDone(static_cast<std::ptrdiff_t>(geometry.Lanes));
   StartGate gate;
   const LaneWork fill{memory, geometry, h0, SelectedArgon2Compress(), sliceDone, lastBlocks.data()};
@@ -111,6 +119,8 @@ Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t 
     status = Argon2Status::ThreadingFailure;
   } catch (const std::bad_alloc&) {
     status = Argon2Status::MemoryAllocationError;
+  } catch (const std::length_error&) {
+    status = Argon2Status::MemoryAllocationError;
   }
   gate.Open(status == Argon2Status::Ok);
   if (status == Argon2Status::Ok) {
@@ -123,9 +133,24 @@ Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t 
     for (std::uint32_t lane = 1; lane < geometry.Lanes; ++lane)
       for (std::size_t i = 0; i < kArgon2BlockWords; ++i) lastColumn.Words[i] ^= lastBlocks[lane].Words[i];
   }
-  Cleanse(lastBlocks.data(), lastBlocks.size() * sizeof(Argon2Block));
-  UnmapKeyArena(reinterpret_cast<std::uint8_t*>(memory), bytes);
   return status;
+}
+
+}  // namespace
+
+Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t (&h0)[64],
+                             Argon2Block& lastColumn) noexcept {
+  const WorkArea area(std::size_t{geometry.Blocks} * sizeof(Argon2Block));
+  if (area.Blocks() == nullptr) return Argon2Status::MemoryAllocationError;
+  try {
+    return FillMapped(area.Blocks(), geometry, h0, lastColumn);
+  } catch (const std::bad_alloc&) {
+    return Argon2Status::MemoryAllocationError;
+  } catch (const std::length_error&) {
+    return Argon2Status::MemoryAllocationError;
+  } catch (const std::system_error&) {
+    return Argon2Status::ThreadingFailure;
+  }
 }
 
 }  // namespace Vorlane

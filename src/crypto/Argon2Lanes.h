@@ -11,7 +11,9 @@
 namespace Vorlane {
 
 // Fills the memory from H0 for every pass and leaves the XOR of the lanes'
-// last blocks in `lastColumn`.
-Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t (&h0)[64], Argon2Block& lastColumn);
+// last blocks in `lastColumn`. A failure of the system (memory, threads)
+// comes back as a status, the area unmapped all the same.
+Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t (&h0)[64],
+                             Argon2Block& lastColumn) noexcept;
 
 }  // namespace Vorlane

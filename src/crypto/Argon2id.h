@@ -15,14 +15,31 @@ struct Argon2idParameters {
   std::span<const std::uint8_t> AssociatedData;  // X: none in vaults
   std::uint32_t MemoryKiB;  // at least 8 * Lanes
   std::uint32_t Passes;     // at least 1
-  std::uint32_t Lanes;      // at least 1
+  std::uint32_t Lanes;      // 1 to 2^24 - 1
 };
 
-enum class Argon2Status { Ok, MemoryAllocationError, ThreadingFailure };
+enum class Argon2Status {
+  Ok,
+  OutputTooShort,   // tag under 4 bytes
+  OutputTooLong,    // any length past 2^32 - 1 bytes
+  PasswordTooLong,
+  SaltTooLong,
+  SecretTooLong,
+  AssociatedDataTooLong,
+  TimeCostTooSmall,    // no pass
+  MemoryCostTooSmall,  // under 8 KiB per lane
+  TooFewLanes,         // none
+  TooManyLanes,        // past 2^24 - 1
+  MemoryAllocationError,
+  ThreadingFailure,
+};
 
-// Fills `tag` (4 bytes or more) with the Argon2id tag of its length. Fails
-// only when the system refuses the memory or the lanes' threads.
-Argon2Status Argon2id(const Argon2idParameters& parameters, std::span<std::uint8_t> tag);
+// Fills `tag` with the Argon2id tag of its length. Parameters outside RFC
+// 9106's bounds are refused with their status before anything is hashed;
+// the derivation fails otherwise only when the system refuses the memory or
+// the lanes' threads. Whichever way it ends, H0, the working area and the
+// lanes' stacks are zeroed and the area is given back.
+Argon2Status Argon2id(const Argon2idParameters& parameters, std::span<std::uint8_t> tag) noexcept;
 
 // The reason for a failure, as the reference library words it.
 std::string_view Argon2StatusMessage(Argon2Status status) noexcept;

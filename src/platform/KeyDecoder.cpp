@@ -22,7 +22,7 @@ int Utf8Length(unsigned char lead) {
 
 // Whether `byte` may follow the bytes already in `seq` (excluding overlongs,
 // surrogates and code points above U+10FFFF at the second byte).
-bool ValidContinuation(const std::string& seq, unsigned char byte) {
+bool ValidContinuation(std::string_view seq, unsigned char byte) {
   if ((byte & 0xC0) != 0x80) return false;
   if (seq.size() != 1) return true;
   auto lead = static_cast<unsigned char>(seq[0]);
@@ -92,9 +92,7 @@ KeyInfo KeyForCharacter(char16_t c) {
 }
 
 KeyInfo KeyDecoder::PopKey() {
-  KeyInfo key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return keys_.PopFront();
 }
 
 void KeyDecoder::Emit(KeyInfo key) { keys_.push_back(key); }

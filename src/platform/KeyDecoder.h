@@ -4,11 +4,10 @@
 // timeout has passed without a further byte, so that a lone ESC (or a
 // sequence cut short) can be settled.
 #include <cstddef>
-#include <deque>
-#include <string>
 #include <string_view>
 
 #include "platform/Console.h"
+#include "platform/KeyQueue.h"
 
 namespace Vorlane {
 
@@ -31,7 +30,12 @@ class KeyDecoder {
   bool Pending() const { return !pending_.empty(); }
   bool HasKey() const { return !keys_.empty(); }
   std::size_t KeyCount() const { return keys_.size(); }
+  // Takes the oldest key; its record is zeroed in the queue.
   KeyInfo PopKey();
+
+  // Seams for tests: the storage of the queue and of the pending bytes.
+  const KeyQueue& Keys() const { return keys_; }
+  const PendingBytes& PendingStorage() const { return pending_; }
 
  private:
   void Emit(KeyInfo key);
@@ -43,10 +47,10 @@ class KeyDecoder {
   void DecodeSs3();
   void EmitIgnored();
 
-  std::string pending_;
+  PendingBytes pending_;
   bool altUtf8_ = false;   // the pending UTF-8 character followed an ESC
   bool overlong_ = false;  // the pending sequence outgrew what is kept of it
-  std::deque<KeyInfo> keys_;
+  KeyQueue keys_;
 };
 
 }  // namespace Vorlane

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/SecureBuffer.h"
 #include "platform/TerminalRestore.h"
 
 namespace Vorlane {
@@ -180,11 +181,13 @@ void TerminalConsole::WriteBell() { pendingBells_ += '\a'; }
 // --- Keys -----------------------------------------------------------------------
 
 bool TerminalConsole::ReadInput() {
+  // The bytes read may be a password's: zeroed once the decoder has them.
   char buffer[256];
   for (;;) {
     ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
     if (n > 0) {
       decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      Cleanse(buffer, static_cast<std::size_t>(n));
       lastInput_ = std::chrono::steady_clock::now();
       return true;
     }
@@ -237,11 +240,7 @@ KeyInfo TerminalConsole::ReadKey() {
     // After the keys are taken in: a page key scrolls the window without
     // delivering a key, and that scroll must show before the wait below.
     Flush();
-    if (!ready_.empty()) {
-      KeyInfo key = ready_.front();
-      ready_.pop_front();
-      return key;
-    }
+    if (!ready_.empty()) return ready_.PopFront();
     int timeout = -1;
     if (decoder_.Pending()) {
       auto left = escapeTimeout_ - (std::chrono::steady_clock::now() - lastInput_);

@@ -4,11 +4,11 @@
 // decoder. Raw mode, signals and restoring the terminal belong to
 // TerminalSession; this class only reads and writes its two descriptors.
 #include <chrono>
-#include <deque>
 #include <string>
 
 #include "platform/Console.h"
 #include "platform/KeyDecoder.h"
+#include "platform/KeyQueue.h"
 #include "platform/ScreenModel.h"
 #include "platform/TerminalRenderer.h"
 
@@ -53,6 +53,9 @@ class TerminalConsole : public Console {
   void Flush() override;
 
   const ScreenModel& Model() const { return model_; }
+  // Seams for tests: where typed keys wait.
+  const KeyDecoder& Decoder() const { return decoder_; }
+  const KeyQueue& ReadyKeys() const { return ready_; }
 
  private:
   // Resizes and resumes signalled since the last look.
@@ -72,7 +75,7 @@ class TerminalConsole : public Console {
   ScreenModel model_;
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
-  std::deque<KeyInfo> ready_;
+  KeyQueue ready_;
   std::chrono::steady_clock::time_point lastInput_{};
   std::string pendingBells_;
 };

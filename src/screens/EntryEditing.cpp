@@ -36,6 +36,8 @@ std::size_t DecodedLength(std::u16string_view cleaned) {
   return characters * 5 / 8;
 }
 
+std::u16string_view View(const Vorlane::SecureChars& chars) { return {chars.data(), chars.size()}; }
+
 bool SecretTooLong(std::u16string_view cleaned) {
   return DecodedLength(cleaned) > static_cast<std::size_t>(kMaxSecretLength);
 }
@@ -98,9 +100,10 @@ void AddEntry() {
   std::optional<std::u16string> account = ReadTrimmed(u"  Account / username / email: ");
   if (!account) return;
 
-  const std::optional<std::u16string> secretText = ReadLineOrCancel(u"  Base32 secret *: ");
+  const std::optional<Vorlane::SecureChars> secretText = ReadSecretLineOrCancel(u"  Base32 secret *: ");
   if (!secretText) return;
-  const std::u16string cleaned = NormalizeSecret(*secretText);
+  const Vorlane::SecureChars cleanedChars = NormalizedSecret(View(*secretText));
+  const std::u16string_view cleaned = View(cleanedChars);
   if (!IsValidSecret(cleaned)) {
     ShowErrorAndWait(u"A valid Base32 secret is required.");
     return;
@@ -152,9 +155,10 @@ void ModifyEntry() {
   const std::optional<std::u16string> account = ReadTrimmed(u"  Account [" + ShownValue(current.AccountName()) + u"]: ");
   if (!account) return;
 
-  const std::optional<std::u16string> secretText = ReadLineOrCancel(u"  New Base32 secret [keep current]: ");
+  const std::optional<Vorlane::SecureChars> secretText = ReadSecretLineOrCancel(u"  New Base32 secret [keep current]: ");
   if (!secretText) return;
-  const std::u16string cleaned = NormalizeSecret(*secretText);
+  const Vorlane::SecureChars cleanedChars = NormalizedSecret(View(*secretText));
+  const std::u16string_view cleaned = View(cleanedChars);
   if (!cleaned.empty() && !IsValidSecret(cleaned)) {
     ShowErrorAndWait(u"Invalid Base32 secret.");
     return;

@@ -11,30 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "support/PipeTerminal.h"
+
 namespace {
 using namespace Vorlane;
 
-class TerminalConsoleTest : public testing::Test {
+class TerminalConsoleTest : public TestSupport::PipeTerminalTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(::pipe(input_), 0);
-    ASSERT_EQ(::pipe2(output_, O_NONBLOCK), 0);
-  }
-  void TearDown() override {
-    for (int fd : {input_[0], input_[1], output_[0], output_[1]}) ::close(fd);
-  }
-  void Type(const std::string& bytes) { ASSERT_EQ(::write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-  std::string Sent() {
-    std::string text;
-    char buffer[8192];
-    ssize_t n;
-    while ((n = ::read(output_[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-  }
   TerminalConsole Make(int escapeTimeoutMs = 0) { return TerminalConsole(input_[0], output_[1], escapeTimeoutMs); }
-
-  int input_[2];
-  int output_[2];
 };
 
 TEST_F(TerminalConsoleTest, PageKeysScrollTheWindowOverTheUsedRowsAndAreNotDelivered) {

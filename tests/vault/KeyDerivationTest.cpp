@@ -15,6 +15,7 @@
 #include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "crypto/StackScrub.h"
+#include "support/AddressSpace.h"
 #include "support/StackProbe.h"
 #include "vault/EncryptionEngine.h"
 
@@ -72,14 +73,7 @@ TEST(KeyDerivationTest, TheWorkingAreaIsZeroedBeforeItIsGivenBack) {
   std::_Exit(4);
 }
 
-// The address space in use now, in bytes.
-std::size_t AddressSpaceInUse() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
-  return 0;
-}
+using TestSupport::AddressSpaceInUse;
 #endif
 
 // A system that refuses the memory gets the reference library's words, not
