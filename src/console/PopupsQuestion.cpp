@@ -35,19 +35,17 @@ std::vector<std::u16string> WrapWords(std::u16string_view text, std::size_t widt
 }
 
 bool ShowYesNoPopup(std::u16string_view title, std::u16string_view question) {
-  // The box's inside is known only once its width is; the message popup's
-  // widths, and as many Yellow rows as the question needs at the narrowest.
-  const std::size_t rowsAtMinimum = WrapWords(question, 58 - 4).size();
-  const auto questionRows = static_cast<std::int32_t>(rowsAtMinimum);
-  const PopupBox box(58, 82, questionRows + 6, questionRows + 5);
-  const std::vector<std::u16string> rows = WrapWords(question, static_cast<std::size_t>(box.Inner()));
+  // The message popup's widths; the height follows from the rows the
+  // question takes at the width the window gives.
+  constexpr std::int32_t kMinWidth = 58, kMaxWidth = 82;
+  const std::int32_t inner = PopupBox(kMinWidth, kMaxWidth, 0, 0).Inner();
+  const std::vector<std::u16string> rows = WrapWords(question, static_cast<std::size_t>(inner));
+  const auto questionRows = static_cast<std::int32_t>(rows.size());
+  const PopupBox box(kMinWidth, kMaxWidth, questionRows + 6, questionRows + 5);
   box.DrawTop();
   box.Line(1, title, ConsoleColor::White);
   box.EmptyLine(2);
-  for (std::int32_t k = 0; k < questionRows; ++k) {
-    const auto index = static_cast<std::size_t>(k);
-    box.Line(3 + k, index < rows.size() ? std::u16string_view(rows[index]) : std::u16string_view(), ConsoleColor::Yellow);
-  }
+  for (std::int32_t k = 0; k < questionRows; ++k) box.Line(3 + k, rows[static_cast<std::size_t>(k)], ConsoleColor::Yellow);
   box.EmptyLine(3 + questionRows);
   box.DrawBottom();
 
