@@ -25,8 +25,7 @@ struct ListFile {
     folder = std::filesystem::temp_directory_path() / ("vorlane-bench-list-" + std::to_string(lines));
     std::filesystem::create_directories(folder);
     std::ofstream out(folder / "vault-location.cfg", std::ios::binary);
-    for (int i = 0; i < lines; ++i)
-      out << "/v/" << (i % (lines / 2 + 1)) << "\n";
+    for (int i = 0; i < lines; ++i) out << "/v/" << (i % (lines / 2 + 1)) << "\n";
   }
   ~ListFile() { std::filesystem::remove_all(folder); }
   std::u16string Folder() const { return Vorlane::Utf8ToUtf16(folder.string()); }

@@ -35,8 +35,7 @@ VaultFileClash FindVaultFileClash(std::u16string_view absolutePath, std::u16stri
   if (Vorlane::IsBlank(vaultPath)) return VaultFileClash::None;
   const std::u16string vault = Vorlane::MakeAbsolutePath(vaultPath);
   if (NamesSameFile(absolutePath, vault)) return VaultFileClash::VaultFile;
-  if (includeTempFile && IsVaultTemporaryFile(absolutePath, vault))
-    return VaultFileClash::VaultTempFile;
+  if (includeTempFile && IsVaultTemporaryFile(absolutePath, vault)) return VaultFileClash::VaultTempFile;
   return VaultFileClash::None;
 }
 

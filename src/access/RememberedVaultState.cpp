@@ -35,8 +35,7 @@ std::vector<std::u16string> ExistingRememberedVaults() {
     ShowErrorAndWait(std::u16string(kRememberedListUnreadable) + *list.tooLarge);
     return {};
   }
-  return FilterExistingVaults(list.paths,
-                              [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
+  return FilterExistingVaults(list.paths, [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
 }
 
 }  // namespace Program

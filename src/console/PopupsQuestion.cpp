@@ -45,7 +45,8 @@ bool ShowYesNoPopup(std::u16string_view title, std::u16string_view question) {
   box.DrawTop();
   box.Line(1, title, ConsoleColor::White);
   box.EmptyLine(2);
-  for (std::int32_t k = 0; k < questionRows; ++k) box.Line(3 + k, rows[static_cast<std::size_t>(k)], ConsoleColor::Yellow);
+  for (std::int32_t k = 0; k < questionRows; ++k)
+    box.Line(3 + k, rows[static_cast<std::size_t>(k)], ConsoleColor::Yellow);
   box.EmptyLine(3 + questionRows);
   box.DrawBottom();
 

@@ -71,8 +71,7 @@ struct ReplaceRules {
 // renames it over `path` and fsyncs the folder. A failure leaves the
 // previous file at `path` intact. For files one program writes at a time
 // (a vault's saves go through SaveFileGuarded).
-void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
-                         const ReplaceRules& rules = {});
+void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes, const ReplaceRules& rules = {});
 
 // The file a chain of symbolic links at `path` ends at (which may not
 // exist); `path` itself when it is no link.

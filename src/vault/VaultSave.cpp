@@ -98,8 +98,7 @@ void SaveVault() {
     std::optional<Vorlane::SecureBytes> found;
     const Vorlane::GuardedSaveOutcome outcome =
         Vorlane::SaveFileGuarded(s_vaultPath, image.view(), [&](std::u16string_view target) {
-          if (!s_vaultFileDigest)
-            throw Vorlane::FileExistsError(u"'" + std::u16string(target) + u"' already exists.");
+          if (!s_vaultFileDigest) throw Vorlane::FileExistsError(u"'" + std::u16string(target) + u"' already exists.");
           found = DigestOfFile(target);
           return SameDigest(found, s_vaultFileDigest) || SameDigest(found, overwritable);
         });

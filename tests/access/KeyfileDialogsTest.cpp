@@ -368,7 +368,8 @@ TEST_F(KeyfileDialogsTest, NewKeyfileCannotLandOnTheVaultOrItsSaveFile) {
       {u"./sub/../work.vault", u"The keyfile cannot overwrite the vault file."},
       {u"vault-link", u"The keyfile cannot overwrite the vault file."},
       {u"work.vault.0123456789abcdef.tmp", u"The keyfile cannot overwrite the vault's temporary save file."},
-      {u"\"" + temp.Path("work.vault.0123456789abcdef.tmp") + u"\"", u"The keyfile cannot overwrite the vault's temporary save file."},
+      {u"\"" + temp.Path("work.vault.0123456789abcdef.tmp") + u"\"",
+       u"The keyfile cannot overwrite the vault's temporary save file."},
       // The vault's folder under another name.
       {u"here/work.vault.0123456789abcdef.tmp", u"The keyfile cannot overwrite the vault's temporary save file."},
   };

@@ -98,11 +98,14 @@ TEST_F(KeyfileDigestTest, WithoutAVaultAnyFileIsAKeyfile) {
 TEST_F(KeyfileDigestTest, TemporarySaveFileIsRefusedWhenAsked) {
   WorkingFolder cwd(temp.Native());
   temp.Write("work.vault.0123456789abcdef.tmp", "left over");
-  ASSERT_EQ(::symlink(temp.NativePath("work.vault.0123456789abcdef.tmp").c_str(), temp.NativePath("tmp-link").c_str()), 0);
-  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.0123456789abcdef.tmp", vault, true).outcome, KeyfileOutcome::VaultTempFile);
+  ASSERT_EQ(::symlink(temp.NativePath("work.vault.0123456789abcdef.tmp").c_str(), temp.NativePath("tmp-link").c_str()),
+            0);
+  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.0123456789abcdef.tmp", vault, true).outcome,
+            KeyfileOutcome::VaultTempFile);
   EXPECT_EQ(Program::TakeKeyfileDigest(u"tmp-link", vault, true).outcome, KeyfileOutcome::VaultTempFile);
   EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault", vault, true).outcome, KeyfileOutcome::VaultFile);
-  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.0123456789abcdef.tmp", vault, false).outcome, KeyfileOutcome::Digest);
+  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.0123456789abcdef.tmp", vault, false).outcome,
+            KeyfileOutcome::Digest);
 }
 
 TEST_F(KeyfileDigestTest, ClashCheckForAFileAboutToBeCreated) {
@@ -110,7 +113,8 @@ TEST_F(KeyfileDigestTest, ClashCheckForAFileAboutToBeCreated) {
   // Neither file exists yet: the paths alone decide.
   const std::u16string newVault = temp.Path("new/created.vault");
   EXPECT_EQ(Program::FindVaultFileClash(newVault, newVault, true), VaultFileClash::VaultFile);
-  EXPECT_EQ(Program::FindVaultFileClash(newVault + u".0123456789abcdef.tmp", newVault, true), VaultFileClash::VaultTempFile);
+  EXPECT_EQ(Program::FindVaultFileClash(newVault + u".0123456789abcdef.tmp", newVault, true),
+            VaultFileClash::VaultTempFile);
   EXPECT_EQ(Program::FindVaultFileClash(newVault + u".0123456789abcdef.tmp", newVault, false), VaultFileClash::None);
   EXPECT_EQ(Program::FindVaultFileClash(temp.Path("new/other.key"), newVault, true), VaultFileClash::None);
   EXPECT_EQ(Program::FindVaultFileClash(newVault, u"", true), VaultFileClash::None);

@@ -9,8 +9,8 @@
 #include "AccessFlowSupport.h"
 #include "access/RememberedVaultState.h"
 #include "access/RememberedVaults.h"
-#include "platform/FileSystem.h"
 #include "kit/ScriptedConsole.h"
+#include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
 #include "vault/VaultTestSupport.h"
@@ -148,7 +148,8 @@ TEST_F(RememberedVaultOfferTest, ListThatCannotBeRewrittenIsStillOffered) {
 // the open vault's preference afterwards, which is refused.
 TEST_F(RememberedVaultOfferTest, ListBeyondTheSizeLimitIsReportedAndKept) {
   const std::string listed = Listed({"vaults/first.vault"});
-  for (const std::size_t size : {std::size_t{Program::kMaxRememberedListBytes}, std::size_t{Program::kMaxRememberedListBytes + 1}}) {
+  for (const std::size_t size :
+       {std::size_t{Program::kMaxRememberedListBytes}, std::size_t{Program::kMaxRememberedListBytes + 1}}) {
     SCOPED_TRACE(size);
     const bool tooLarge = size > Program::kMaxRememberedListBytes;
     const std::string content = listed + std::string(size - listed.size(), ' ');

@@ -284,8 +284,8 @@ TEST_F(UnlockTest, UnlockRecordsTheFileItRead) {
   ASSERT_TRUE(Program::s_vaultFileDigest.has_value());
   const Vorlane::SecureBytes file = Vorlane::ReadRegularFile(vaults_->plain, Program::kMaxVaultFileBytes);
   const Vorlane::SecureBytes digest = Vorlane::Sha256(file.view());
-  EXPECT_TRUE(std::equal(digest.begin(), digest.end(), Program::s_vaultFileDigest->begin(),
-                         Program::s_vaultFileDigest->end()));
+  EXPECT_TRUE(
+      std::equal(digest.begin(), digest.end(), Program::s_vaultFileDigest->begin(), Program::s_vaultFileDigest->end()));
   Program::UnloadVault();
   EXPECT_FALSE(Program::s_vaultFileDigest.has_value());
 }

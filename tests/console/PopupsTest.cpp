@@ -229,7 +229,8 @@ TEST(Popups, ConfirmationToggleTable) {
 // Yellow; Y answers yes, N and Esc no, and every other key is ignored.
 TEST(Popups, YesNoQuestionWrapsAndIsAnsweredByItsKeys) {
   const std::u16string question =
-      u"The vault file was changed by another program since it was opened. Overwrite it with this window's vault? (Y/N)";
+      u"The vault file was changed by another program since it was opened. Overwrite it with this window's vault? "
+      u"(Y/N)";
   const struct {
     std::vector<int> keys;
     bool result;

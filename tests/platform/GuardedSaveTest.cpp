@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
 #include "platform/GuardedSave.h"
 #include "platform/PosixFile.h"
 #include "platform/Utf16.h"
@@ -44,22 +46,6 @@ std::vector<std::string> FolderNames(const TempFolder& dir) {
   return names;
 }
 
-// Names the next temporary files 1, 2, 3, ... while it lives.
-struct CountingNames {
-  CountingNames() {
-    previous = Vorlane::ExchangeSaveNameSource([this] { return ++next; });
-  }
-  ~CountingNames() { Vorlane::ExchangeSaveNameSource(previous); }
-  std::uint64_t next = 0;
-  std::function<std::uint64_t()> previous;
-};
-
-struct ScopedHold {
-  explicit ScopedHold(std::function<void()> hold) : previous(Vorlane::ExchangeSaveHold(std::move(hold))) {}
-  ~ScopedHold() { Vorlane::ExchangeSaveHold(previous); }
-  std::function<void()> previous;
-};
-
 // Another program's save in progress: it holds the folder's lock.
 struct FolderLock {
   explicit FolderLock(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
@@ -72,8 +58,9 @@ struct FolderLock {
 TEST(GuardedSaveTest, TemporaryNamesAreTheSavedNameAndSixteenHexDigits) {
   EXPECT_TRUE(Vorlane::IsTemporarySaveName(u"v.vault.0123456789abcdef.tmp", u"v.vault"));
   for (const std::u16string_view other :
-       {u"v.vault.tmp", u"v.vault.0123456789ABCDEF.tmp", u"v.vault.0123456789abcde.tmp", u"w.vault.0123456789abcdef.tmp",
-        u"v.vault.0123456789abcdefa.tmp", u"v.vault-0123456789abcdef.tmp", u"v.vault.0123456789abcdef.tmpx"})
+       {u"v.vault.tmp", u"v.vault.0123456789ABCDEF.tmp", u"v.vault.0123456789abcde.tmp",
+        u"w.vault.0123456789abcdef.tmp", u"v.vault.0123456789abcdefa.tmp", u"v.vault-0123456789abcdef.tmp",
+        u"v.vault.0123456789abcdef.tmpx"})
     EXPECT_FALSE(Vorlane::IsTemporarySaveName(other, u"v.vault")) << Vorlane::Utf16ToUtf8(other);
 }
 
@@ -112,18 +99,19 @@ TEST(GuardedSaveTest, ClaimedNamesAreSkippedAndLeftoversCleared) {
   ASSERT_EQ(::symlink(dir.NativePath("victim").c_str(), dir.NativePath("v.vault.0000000000000001.tmp").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.NativePath("v.vault.0000000000000002.tmp").c_str(), 0600), 0);
   TestSupport::FifoGuard guard(dir.NativePath("v.vault.0000000000000002.tmp"));
-  CountingNames names;
+  std::uint64_t next = 0;
+  const Vorlane::ScopedSaveNameSource names([&] { return ++next; });
 
   EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("mine"), Holding("original")),
             GuardedSaveOutcome::Replaced);
 
   EXPECT_FALSE(guard.Release()) << "blocked on the FIFO";
-  EXPECT_EQ(names.next, 3u);
+  EXPECT_EQ(next, 3u);
   EXPECT_EQ(dir.Read("v.vault"), "mine");
   EXPECT_EQ(dir.Read("victim"), "untouched");
-  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"v.vault", "v.vault.0000000000000001.tmp",
-                                                        "v.vault.0000000000000002.tmp", "v.vault.tmp", "victim",
-                                                        "w.vault.00000000000000aa.tmp"}));
+  EXPECT_EQ(FolderNames(dir),
+            (std::vector<std::string>{"v.vault", "v.vault.0000000000000001.tmp", "v.vault.0000000000000002.tmp",
+                                      "v.vault.tmp", "victim", "w.vault.00000000000000aa.tmp"}));
 }
 
 // Another save holding the lock is waited for a bounded time on the
@@ -159,7 +147,7 @@ TEST(GuardedSaveTest, TwoSavesAtOnceNeverMix) {
   };
   bool bWasRefused = false;
   {
-    const ScopedHold hold([&] {
+    const Vorlane::ScopedSaveHold hold([&] {
       try {
         Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("B's vault"), bRule);
       } catch (const Vorlane::SaveBusyError&) {
@@ -184,7 +172,7 @@ TEST(GuardedSaveTest, TwoSavesAtOnceNeverMix) {
 TEST(GuardedSaveTest, AFailureBeforeTheRenameLeavesTheFileAndNoTemporary) {
   TempFolder dir;
   dir.Write("v.vault", "original");
-  const ScopedHold hold([] { throw Vorlane::IoError(u"disk gone"); });
+  const Vorlane::ScopedSaveHold hold([] { throw Vorlane::IoError(u"disk gone"); });
   EXPECT_THROW(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("mine"), Holding("original")), Vorlane::IoError);
   EXPECT_EQ(dir.Read("v.vault"), "original");
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"v.vault"});

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "kit/Seams.h"
 #include "platform/GuardedSave.h"
 #include "platform/Utf16.h"
 
@@ -14,12 +15,8 @@ namespace TestSupport {
 class SaveBlocker {
  public:
   explicit SaveBlocker(std::string savedFile)
-      : name_(std::move(savedFile) + ".00000000000000b1.tmp"),
-        previous_(Vorlane::ExchangeSaveNameSource([] { return std::uint64_t{0xb1}; })) {}
-  ~SaveBlocker() {
-    Unblock();
-    Vorlane::ExchangeSaveNameSource(previous_);
-  }
+      : name_(std::move(savedFile) + ".00000000000000b1.tmp"), names_([] { return std::uint64_t{0xb1}; }) {}
+  ~SaveBlocker() { Unblock(); }
   SaveBlocker(const SaveBlocker&) = delete;
   SaveBlocker& operator=(const SaveBlocker&) = delete;
 
@@ -28,7 +25,7 @@ class SaveBlocker {
 
  private:
   std::string name_;
-  std::function<std::uint64_t()> previous_;
+  Vorlane::ScopedSaveNameSource names_;
 };
 
 }  // namespace TestSupport

@@ -11,11 +11,11 @@
 #include <functional>
 
 #include "crypto/Sha256.h"
+#include "kit/ScriptedConsole.h"
 #include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/GuardedSave.h"
-#include "kit/ScriptedConsole.h"
 #include "support/EntryBuilder.h"
 #include "support/FifoGuard.h"
 #include "support/SaveBlocker.h"
@@ -52,16 +52,18 @@ int TemporariesBeside(const std::u16string& vault) {
   return TestSupport::TemporarySavesBeside(Native(vault)) + (Vorlane::FileExists(vault + u".tmp") ? 1 : 0);
 }
 
-// Names the temporary files by the given source while it lives.
-using ScopedSaveNames = Vorlane::ScopedExchange<std::function<std::uint64_t()>, &Vorlane::ExchangeSaveNameSource>;
-
 std::string FirstTemporaryName(const std::u16string& vault) { return Native(vault) + ".0000000000000001.tmp"; }
 
 class VaultSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VaultTest::ResetAppState();
     vaultPath_ = dir_.Child(u"nested/deeper/work.vault");
+    OpenFreshVault();
+  }
+
+  // A vault named Work with one entry, unlocked with "pw", not yet saved.
+  void OpenFreshVault() {
+    VaultTest::ResetAppState();
     s_vaultPath = vaultPath_;
     s_vaultName = u"Work";
     s_vaultPassword = VaultTest::Chars(u"pw");
@@ -73,8 +75,8 @@ class VaultSaveTest : public ::testing::Test {
   void Reopen(std::u16string_view password, std::span<const std::uint8_t> digest = {}) {
     const Vorlane::SecureBytes file = Vorlane::ReadRegularFile(vaultPath_, kMaxVaultFileBytes);
     const bool needsKeyfile = EncryptionEngine::RequiresKeyfile(file.view());
-    const Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(
-        file.view(), password, needsKeyfile ? digest : std::span<const std::uint8_t>{});
+    const Vorlane::SecureBytes contents =
+        EncryptionEngine::Decrypt(file.view(), password, needsKeyfile ? digest : std::span<const std::uint8_t>{});
     VaultTest::ResetAppState();
     s_vaultPath = vaultPath_;
     s_vaultFileDigest = Vorlane::Sha256(file.view());
@@ -150,7 +152,7 @@ TEST_F(VaultSaveTest, FailedWriteLeavesOldFileAndStateUnchanged) {
   SaveVault();
   const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
   // The temporary file cannot be created: every name it tries is a folder's.
-  const ScopedSaveNames names([] { return std::uint64_t{1}; });
+  const Vorlane::ScopedSaveNameSource names([] { return std::uint64_t{1}; });
   ASSERT_EQ(::mkdir(FirstTemporaryName(vaultPath_).c_str(), 0700), 0);
   s_entries.push_back(TestEntry(u"New").Secret({9}).Build());
 
@@ -171,7 +173,7 @@ TEST_F(VaultSaveTest, ClaimedTemporaryNamesAreSkipped) {
   const std::string victim = dir_.Native() + "/victim";
   std::ofstream(victim) << "untouched";
   std::uint64_t next = 0;
-  const ScopedSaveNames names([&] { return ++next; });
+  const Vorlane::ScopedSaveNameSource names([&] { return ++next; });
   ASSERT_EQ(::symlink(victim.c_str(), FirstTemporaryName(vaultPath_).c_str()), 0);
   const std::string fifo = Native(vaultPath_) + ".0000000000000002.tmp";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -210,11 +212,7 @@ TEST_F(VaultSaveTest, StateBeyondTheReadersLimitsIsNotWritten) {
   const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VaultTest::ResetAppState();
-    s_vaultPath = vaultPath_;
-    s_vaultName = u"Work";
-    s_vaultPassword = VaultTest::Chars(u"pw");
-    s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
+    OpenFreshVault();
     c.breakLimit();
     try {
       SaveVault();
@@ -348,18 +346,16 @@ TEST_F(VaultSaveTest, OnlyDifferentBytesAreAChange) {
       {"one byte changed",
        [](const std::string& path) {
          std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekg(-1, std::ios::end);
+         const char last = static_cast<char>(file.get());
          file.seekp(-1, std::ios::end);
-         file.put('\x5a');
+         file.put(static_cast<char>(last ^ 0x01));
        },
        true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    VaultTest::ResetAppState();
-    s_vaultPath = vaultPath_;
-    s_vaultName = u"Work";
-    s_vaultPassword = VaultTest::Chars(u"pw");
-    s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
+    OpenFreshVault();
     Vorlane::DeleteFile(vaultPath_);
     SaveVault();
     c.change(Native(vaultPath_));
