@@ -67,16 +67,26 @@ std::u16string TemporaryName(std::u16string_view target) {
   return name;
 }
 
-// Holds the folder's lock while it lives (nothing when the file system
-// keeps no locks).
-Fd LockFolder(const std::string& folder, std::u16string_view shown) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) ThrowIo(u"Could not open the folder of", shown, errno);
+// The folder's lock, held while this lives. A folder this program may
+// write into but not open, or whose file system keeps no locks, is saved
+// into without one: the temporary names of their own still keep saves
+// apart, only the look and the rename are then no longer one step.
+struct FolderLock {
+  Fd fd;
+  bool held;
+};
+
+FolderLock LockFolder(const std::string& folder, std::u16string_view shown) {
+  FolderLock lock{Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), false};
+  if (lock.fd.get() < 0) return lock;
   int waited = 0;
   for (;;) {
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+    if (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) == 0) {
+      lock.held = true;
+      return lock;
+    }
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return fd;  // no locks here: the unique temporary name still keeps saves apart
+    if (errno != EWOULDBLOCK) return lock;
     if (waited >= kSaveLockWaitMs)
       throw SaveBusyError(u"'" + std::u16string(shown) +
                           u"' is being saved by another program; try again in a moment.");
@@ -141,8 +151,9 @@ GuardedSaveOutcome SaveFileGuarded(std::u16string_view path, std::span<const std
   const std::u16string target = ResolveSymbolicLinks(path);
   std::u16string folder = GetDirectoryName(target);
   if (folder.empty()) folder = u".";
-  const Fd lock = LockFolder(Native(folder), target);
-  ClearLeftovers(lock.get(), GetFileName(target));
+  const FolderLock lock = LockFolder(Native(folder), target);
+  // Without the lock a temporary file there may be another save's, alive.
+  if (lock.held) ClearLeftovers(lock.fd.get(), GetFileName(target));
 
   const FileKind found = GetFileKindAtName(target);
   if (found == FileKind::Directory) ThrowIo(u"Could not replace", target, EISDIR);
@@ -163,7 +174,7 @@ GuardedSaveOutcome SaveFileGuarded(std::u16string_view path, std::span<const std
     ::unlink(temp.c_str());
     throw;
   }
-  ::fsync(lock.get());
+  if (lock.fd.get() >= 0) ::fsync(lock.fd.get());
   return present ? GuardedSaveOutcome::Replaced : GuardedSaveOutcome::Created;
 }
 

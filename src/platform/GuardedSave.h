@@ -33,7 +33,8 @@ enum class GuardedSaveOutcome {
 // the link stays a link. Steps:
 // 1. Takes an exclusive lock on the file's folder, waiting for it through
 //    CurrentClock() at most kSaveLockWaitMs (then SaveBusyError). A folder
-//    whose file system has no locks is saved without one.
+//    whose file system has no locks, or that can be written but not
+//    opened, is saved without one (and step 2 is skipped).
 // 2. Clears, holding the lock, regular files of an earlier save that died
 //    between writing and renaming (TemporarySaveName's pattern); holding
 //    the lock, no live save owns one.
