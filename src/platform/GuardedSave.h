@@ -36,7 +36,7 @@ enum class GuardedSaveOutcome {
 //    whose file system has no locks, or that can be written but not
 //    opened, is saved without one (and step 2 is skipped).
 // 2. Clears, holding the lock, regular files of an earlier save that died
-//    between writing and renaming (TemporarySaveName's pattern); holding
+//    between writing and renaming (IsTemporarySaveName's pattern); holding
 //    the lock, no live save owns one.
 // 3. When a regular file is at the path, asks `mayReplace` with its path;
 //    false ends the save with Declined. Anything else there but nothing is
