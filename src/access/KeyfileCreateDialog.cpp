@@ -6,10 +6,11 @@
 #include "access/KeyfileDigest.h"
 #include "console/PopupBox.h"
 #include "console/Prompts.h"
+#include "crypto/Random.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
-#include "crypto/Random.h"
+#include "platform/GuardedSave.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
@@ -48,8 +49,8 @@ void ShowFailureAndWait(const PopupBox& box, std::u16string_view message) {
   Vorlane::CurrentConsole().ReadKey();
 }
 
-// Whether the new file would land on the vault or on the "<vault>.tmp" the
-// next save writes and renames over the vault. Besides the same path or the
+// Whether the new file would land on the vault or on a name of the
+// temporary files its saves write and rename over it. Besides the same path or the
 // same existing file, a name that does not exist yet is caught when its
 // folder is the vault's folder under another name (a link to it).
 VaultFileClash FindNewKeyfileClash(const std::u16string& path) {
@@ -62,7 +63,7 @@ VaultFileClash FindNewKeyfileClash(const std::u16string& path) {
   const std::u16string name = Vorlane::GetFileName(path);
   const std::u16string vaultName = Vorlane::GetFileName(vault);
   if (name == vaultName) return VaultFileClash::VaultFile;
-  if (name == vaultName + u".tmp") return VaultFileClash::VaultTempFile;
+  if (Vorlane::IsTemporarySaveName(name, vaultName)) return VaultFileClash::VaultTempFile;
   return VaultFileClash::None;
 }
 

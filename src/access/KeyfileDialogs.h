@@ -18,7 +18,7 @@ inline constexpr std::u16string_view kCreateKeyfileSentinel = u"\u0001CREATE_KEY
 
 // The ENABLE KEYFILE dialog: the 32-byte SHA-256 digest of the chosen or
 // newly generated keyfile, or nullopt on Esc. Refuses the vault file and
-// its "<vault>.tmp" (s_vaultPath) and asks again after every refusal.
+// its temporary save files (s_vaultPath) and asks again after every refusal.
 // The caller owns the digest.
 std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup();
 

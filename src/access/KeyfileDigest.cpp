@@ -3,6 +3,7 @@
 #include "crypto/Sha256.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 
@@ -13,6 +14,20 @@ bool NamesSameFile(std::u16string_view absolutePath, const std::u16string& targe
   return absolutePath == target || Vorlane::SameFile(absolutePath, target);
 }
 
+// A save's temporary file beside the vault's file (a link at the vault's
+// name is followed, as saves follow it), named as typed or reached through
+// a link: the next save would clear it as a leftover.
+bool IsVaultTemporaryFile(std::u16string_view absolutePath, const std::u16string& vault) {
+  const std::u16string saved = Vorlane::ResolveSymbolicLinks(vault);
+  for (const std::u16string& candidate : {std::u16string(absolutePath), Vorlane::ResolveSymbolicLinks(absolutePath)}) {
+    if (!Vorlane::IsTemporarySaveName(Vorlane::GetFileName(candidate), Vorlane::GetFileName(saved))) continue;
+    const std::u16string folder = Vorlane::GetDirectoryName(candidate);
+    const std::u16string savedFolder = Vorlane::GetDirectoryName(saved);
+    if (folder == savedFolder || Vorlane::SameFile(folder, savedFolder)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VaultFileClash FindVaultFileClash(std::u16string_view absolutePath, std::u16string_view vaultPath,
@@ -20,9 +35,7 @@ VaultFileClash FindVaultFileClash(std::u16string_view absolutePath, std::u16stri
   if (Vorlane::IsBlank(vaultPath)) return VaultFileClash::None;
   const std::u16string vault = Vorlane::MakeAbsolutePath(vaultPath);
   if (NamesSameFile(absolutePath, vault)) return VaultFileClash::VaultFile;
-  // A save writes beside the file a link at the vault's name points to.
-  if (includeTempFile && NamesSameFile(absolutePath, Vorlane::TemporarySaveName(vault, true)))
-    return VaultFileClash::VaultTempFile;
+  if (includeTempFile && IsVaultTemporaryFile(absolutePath, vault)) return VaultFileClash::VaultTempFile;
   return VaultFileClash::None;
 }
 

@@ -23,9 +23,11 @@ enum class VaultFileClash { None, VaultFile, VaultTempFile };
 
 // Whether an absolute path names the vault: the same path, or another name
 // for the same file (a link; device and inode compared). With
-// `includeTempFile`, "<vault>.tmp" is refused the same way: a save writes
-// that name and then renames it over the vault, so a keyfile kept there
-// would be destroyed by the next save and lock the vault for good.
+// `includeTempFile`, a name of the vault's temporary save files
+// ("<vault>.<16 hex>.tmp" beside the file a link at the vault's name ends
+// at) is refused too: the next save clears such a file as a leftover of a
+// failed save, so a keyfile kept there would be lost and lock the vault
+// for good.
 // A blank vaultPath (no vault chosen yet) clashes with nothing. Raises
 // IoError only for a vault path no file can have.
 VaultFileClash FindVaultFileClash(std::u16string_view absolutePath, std::u16string_view vaultPath,
@@ -40,7 +42,7 @@ enum class KeyfileOutcome {
   Digest,         // `digest` holds the 32 bytes
   Blank,          // nothing but white space or quotes was typed
   VaultFile,      // the vault itself (kKeyfileIsVaultMessage)
-  VaultTempFile,  // "<vault>.tmp" (kKeyfileIsVaultTempMessage), only when asked to refuse it
+  VaultTempFile,  // a vault temporary name (kKeyfileIsVaultTempMessage), only when asked to refuse it
   Unreadable,     // `errorMessage` says why; shown after "Could not read keyfile: "
 };
 

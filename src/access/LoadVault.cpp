@@ -37,6 +37,10 @@ std::vector<std::u16string> TakeRememberedVaults() {
   } catch (const std::exception&) {
     return {};
   }
+  if (list.tooLarge) {
+    ShowErrorAndWait(std::u16string(kRememberedListUnreadable) + *list.tooLarge);
+    return {};
+  }
   std::vector<std::u16string> existing =
       FilterExistingVaults(list.paths, [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
   // The list on screen comes from memory; a write-back that fails only

@@ -2,6 +2,7 @@
 
 #include "access/RememberedVaults.h"
 #include "access/UserFolders.h"
+#include "console/StatusScreens.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
 
@@ -29,8 +30,12 @@ void SaveVaultLocationPreference() {
 }
 
 std::vector<std::u16string> ExistingRememberedVaults() {
-  return FilterExistingVaults(ReadRememberedVaultPaths(),
-                              [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
+  const RememberedVaultList list = ReadRememberedVaultListFrom(s_settingsDirectory, s_vaultLocationFile);
+  if (list.tooLarge) {
+    ShowErrorAndWait(std::u16string(kRememberedListUnreadable) + *list.tooLarge);
+    return {};
+  }
+  return FilterExistingVaults(list.paths, [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
 }
 
 }  // namespace Program

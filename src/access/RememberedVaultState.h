@@ -19,6 +19,8 @@ bool IsVaultLocationRemembered(std::u16string_view path);
 // Brings the list in line with s_rememberVaultLocation for s_vaultPath.
 void SaveVaultLocationPreference();
 // The remembered vaults whose files still exist and carry the signature.
+// A list file too large to read is reported as an error (the user waits
+// for a key) and offers nothing; it is left as it is.
 std::vector<std::u16string> ExistingRememberedVaults();
 
 }  // namespace Program

@@ -1,6 +1,7 @@
 #include "access/RememberedVaults.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -39,21 +40,30 @@ bool IsOldFormWord(std::u16string_view line, std::u16string_view word) {
   return Vorlane::EqualsIgnoreCase(line, word) || Vorlane::EqualsIgnoreCase(StripWhiteSpaceAndNul(line), word);
 }
 
-void AppendUnique(std::vector<std::u16string>& list, std::u16string path) {
-  if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(std::move(path));
-}
+// Keeps the first of equal paths, at its place, in one pass over the list.
+class UniquePaths {
+ public:
+  void Append(std::u16string path) {
+    if (seen_.insert(path).second) list_.push_back(std::move(path));
+  }
+  std::vector<std::u16string> Take() { return std::move(list_); }
+
+ private:
+  std::unordered_set<std::u16string> seen_;
+  std::vector<std::u16string> list_;
+};
 
 bool FitsOnOneLine(std::u16string_view path) {
   return path.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string_view::npos;
 }
 
 std::vector<std::u16string> CleanList(const std::vector<std::u16string>& paths) {
-  std::vector<std::u16string> cleaned;
+  UniquePaths cleaned;
   for (const auto& path : paths) {
     if (Vorlane::IsBlank(path) || !FitsOnOneLine(path)) continue;
-    AppendUnique(cleaned, Vorlane::MakeAbsolutePath(path));
+    cleaned.Append(Vorlane::MakeAbsolutePath(path));
   }
-  return cleaned;
+  return cleaned.Take();
 }
 
 }  // namespace
@@ -71,11 +81,12 @@ std::vector<std::u16string> ParseRememberedVaultPaths(std::span<const std::uint8
       return paths;
     }
   }
+  UniquePaths unique;
   for (const auto& line : lines) {
     if (Vorlane::IsBlank(line)) continue;
-    AppendUnique(paths, Vorlane::MakeAbsolutePath(Vorlane::Trim(line)));
+    unique.Append(Vorlane::MakeAbsolutePath(Vorlane::Trim(line)));
   }
-  return paths;
+  return unique.Take();
 }
 
 std::vector<std::uint8_t> FormatRememberedVaultPaths(const std::vector<std::u16string>& paths) {
@@ -96,8 +107,12 @@ RememberedVaultList ReadRememberedVaultListFrom(std::u16string_view settingsDire
   if (Vorlane::GetFileKind(listFile) == Vorlane::FileKind::Missing) return list;
   try {
     // Refuses a FIFO or device at the file's name without blocking on it.
-    const Vorlane::SecureBytes bytes = Vorlane::ReadRegularFile(listFile);
+    const Vorlane::SecureBytes bytes = Vorlane::ReadRegularFile(listFile, kMaxRememberedListBytes);
     list.paths = ParseRememberedVaultPaths(bytes.view());
+  } catch (const Vorlane::FileTooLargeError& error) {
+    list.paths.clear();
+    list.unreadable = true;
+    list.tooLarge = error.Message();
   } catch (const std::exception&) {
     list.paths.clear();
     list.unreadable = true;
@@ -134,7 +149,10 @@ bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16
 
 void SaveVaultLocationPreferenceTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                    std::u16string_view vaultPath, bool remember) {
-  auto paths = ReadRememberedVaultPathsFrom(settingsDirectory, listFile);
+  RememberedVaultList list = ReadRememberedVaultListFrom(settingsDirectory, listFile);
+  // Rewriting from the empty reading would drop every path the file holds.
+  if (list.tooLarge) throw Vorlane::FileTooLargeError(*list.tooLarge);
+  std::vector<std::u16string>& paths = list.paths;
   const std::u16string full = Vorlane::MakeAbsolutePath(vaultPath);
   std::erase(paths, full);
   if (remember) paths.push_back(full);

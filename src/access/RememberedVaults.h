@@ -11,6 +11,7 @@
 // "/a/work.vault" are two vaults.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,10 +23,17 @@ namespace Program {
 // but could not be taken in (not a regular file, no access, a line that no
 // path can hold); `paths` is then empty. Flows that write the list back may
 // use it to spare such a file instead of replacing it.
+// A list file larger than kMaxRememberedListBytes (no list of real vaults
+// comes near it) is not read at all: `tooLarge` then says so, fit to show.
 struct RememberedVaultList {
   std::vector<std::u16string> paths;
   bool unreadable = false;
+  std::optional<std::u16string> tooLarge;
 };
+
+inline constexpr std::uint64_t kMaxRememberedListBytes = 1u << 20;
+// Put before `tooLarge` where a flow reports it.
+inline constexpr std::u16string_view kRememberedListUnreadable = u"Could not read the remembered vault locations: ";
 
 // Parses the bytes of a list file, both the current form and the older
 // "True"/"False" form; relative paths resolve against the working folder.
@@ -57,7 +65,8 @@ bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16
 
 // Brings the list in line with the open vault's preference: its absolute
 // path is removed, and appended at the end again when `remember` is on (so
-// switching it on moves the path to the end). Errors are raised.
+// switching it on moves the path to the end). Errors are raised; a list
+// file too large to read is left as it is (FileTooLargeError).
 void SaveVaultLocationPreferenceTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                    std::u16string_view vaultPath, bool remember);
 

@@ -40,12 +40,12 @@ void DrawUnlockScreen() {
 struct Credentials {
   Vorlane::SecureChars password;
   std::optional<Vorlane::SecureBytes> keyfileHash;
-  VaultFileStamp fileStamp;
+  Vorlane::SecureBytes fileDigest;
 };
 
 void CommitCredentials(Credentials credentials) noexcept {
   s_vaultPassword = std::move(credentials.password);
-  s_vaultFileStamp = std::move(credentials.fileStamp);
+  s_vaultFileDigest = std::move(credentials.fileDigest);
   s_keyfileEnabled = credentials.keyfileHash.has_value();
   ClearActiveKeyfileHash();
   if (credentials.keyfileHash) s_activeKeyfileHash = std::move(credentials.keyfileHash);
@@ -59,12 +59,10 @@ enum class AttemptResult { Opened, Cancelled };
 AttemptResult OpenWithPassword(const Vorlane::SecureChars& password) {
   std::optional<Vorlane::SecureBytes> keyfileHash;
   Vorlane::SecureBytes contents;
-  VaultFileStamp fileStamp;
+  Vorlane::SecureBytes fileDigest;
   {
-    Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(s_vaultPath, kMaxVaultFileBytes);
-    fileStamp.file = file.stamp;
-    fileStamp.digest = Vorlane::Sha256(file.bytes.view());
-    const Vorlane::SecureBytes& image = file.bytes;
+    const Vorlane::SecureBytes image = Vorlane::ReadRegularFile(s_vaultPath, kMaxVaultFileBytes);
+    fileDigest = Vorlane::Sha256(image.view());
     if (EncryptionEngine::RequiresKeyfile(image.view())) {
       WriteColouredLine(u"  This vault also requires its keyfile.", Vorlane::ConsoleColor::DarkGray);
       keyfileHash = PromptForKeyfileHash(u"  Keyfile path: ");
@@ -75,7 +73,7 @@ AttemptResult OpenWithPassword(const Vorlane::SecureChars& password) {
     contents = EncryptionEngine::Decrypt(image.view(), password.view(), hash);
   }  // the file image is wiped here, whether decryption returned or raised
 
-  Credentials credentials{password.Clone(), std::nullopt, std::move(fileStamp)};
+  Credentials credentials{password.Clone(), std::nullopt, std::move(fileDigest)};
   if (keyfileHash) credentials.keyfileHash = keyfileHash->Clone();
   LoadVaultPlaintext(contents.view());
   contents.Wipe();

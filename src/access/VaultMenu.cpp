@@ -1,5 +1,6 @@
 #include "access/VaultMenu.h"
 
+#include "access/ChangedVaultQuestion.h"
 #include "access/RememberedVaultState.h"
 #include "console/Kit.h"
 #include "platform/Current.h"
@@ -56,6 +57,7 @@ void Main(const VaultMenuFlows& flows) {
   // The terminal layer speaks UTF-8 in both directions already; nothing to set.
   TrySetCursorVisible(false);
   RunCleanup cleanup;
+  const ScopedChangedVaultQuestion askBeforeOverwriting;
   VaultSelectorLoop(flows);
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/SecureBuffer.h"
@@ -24,6 +25,14 @@ void ShowMessagePopup(std::u16string_view title, std::u16string_view message, Vo
 // when Enter confirms the first choice; false for the second or Esc.
 bool ShowConfirmPopup(std::u16string_view title, std::u16string_view message, std::u16string_view firstLabel,
                       std::u16string_view secondLabel);
+
+// Title, then the question in Yellow over as many rows as it needs, broken
+// between words. True for Y; false for N or Esc; other keys are ignored.
+bool ShowYesNoPopup(std::u16string_view title, std::u16string_view question);
+
+// The rows of `text` broken between words to at most `width` characters (a
+// longer word stands alone on its row); at least one row.
+std::vector<std::u16string> WrapWords(std::u16string_view text, std::size_t width);
 
 // A list walked with Up/Down (wrapping at both ends), starting at
 // `initialIndex`. Returns the closing key - ConsoleKey::Enter, Escape,

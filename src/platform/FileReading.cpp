@@ -96,27 +96,6 @@ SecureBytes ReadRegularFile(std::u16string_view path, std::uint64_t maxBytes) {
   return ReadOpened(fd.get(), st, path, maxBytes);
 }
 
-StampedFile ReadStampedRegularFile(std::u16string_view path, std::uint64_t maxBytes) {
-  struct stat st {};
-  const Fd fd = PosixFile::OpenRegularForReading(path, st);
-  StampedFile file;
-  file.bytes = ReadOpened(fd.get(), st, path, maxBytes);
-  // The stamp describes the bytes read, so a file that changed while it was
-  // read is seen as changed by the next save.
-  file.stamp = PosixFile::StampOf(st, file.bytes.size());
-  return file;
-}
-
-FileStamp PosixFile::StampOf(const struct stat& st, std::uint64_t size) {
-  FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = size;
-  stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  return stamp;
-}
-
 bool ReadRegularFileInParts(std::u16string_view path, std::uint64_t maxBytes,
                             const std::function<void(std::span<const std::uint8_t>)>& consume) {
   struct stat st {};
@@ -140,17 +119,6 @@ SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count) {
   }
   head.resize(got);
   return head;
-}
-
-bool PosixFile::IsSameFile(const FileStamp& recorded, std::u16string_view path) {
-  struct stat st {};
-  Fd fd(::open(PosixFile::Native(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return static_cast<std::uint64_t>(st.st_dev) == recorded.device &&
-         static_cast<std::uint64_t>(st.st_ino) == recorded.inode &&
-         static_cast<std::uint64_t>(st.st_size) == recorded.size &&
-         static_cast<std::int64_t>(st.st_mtim.tv_sec) == recorded.modifiedSeconds &&
-         static_cast<std::int64_t>(st.st_mtim.tv_nsec) == recorded.modifiedNanoseconds;
 }
 
 }  // namespace Vorlane

@@ -22,18 +22,6 @@ using PosixFile::ThrowIo;
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 
-void WriteAll(int fd, std::span<const std::uint8_t> bytes, std::u16string_view path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo(u"Could not write", path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void SyncDirectoryOf(std::u16string_view path) {
   std::string dir = Native(GetDirectoryName(path));
   if (dir.empty()) dir = ".";
@@ -67,15 +55,27 @@ Fd OpenTemporary(const std::string& temp, std::u16string_view shown) {
   throw FileExistsError(u"'" + std::u16string(target) + u"' already exists.");
 }
 
-void RenameWithoutReplacing(const std::string& temp, std::u16string_view target) {
+}  // namespace
+
+void PosixFile::WriteAll(int fd, std::span<const std::uint8_t> bytes, std::u16string_view path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo(u"Could not write", path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void PosixFile::RenameWithoutReplacing(const std::string& temp, std::u16string_view target) {
   const std::string native = Native(target);
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) == 0) return;
   if (errno == EEXIST) ThrowTaken(target);
   if (errno != EINVAL && errno != ENOSYS) ThrowIo(u"Could not create", target, errno);
   PosixFile::LinkThenUnlink(temp, target);
 }
-
-}  // namespace
 
 void PosixFile::LinkThenUnlink(const std::string& temp, std::u16string_view target) {
   // link() never replaces: the file systems without RENAME_NOREPLACE still
@@ -102,31 +102,19 @@ std::u16string ResolveSymbolicLinks(std::u16string_view path) {
   ThrowIo(u"Could not follow", path, ELOOP);
 }
 
-std::u16string TemporarySaveName(std::u16string_view path, bool followLink) {
-  return (followLink ? ResolveSymbolicLinks(path) : std::u16string(path)) + u".tmp";
-}
-
-FileStamp WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
-                              const ReplaceRules& rules) {
+void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes, const ReplaceRules& rules) {
   const std::u16string target = rules.followLink ? ResolveSymbolicLinks(path) : std::u16string(path);
-  if (rules.expected != nullptr &&
-      (!PosixFile::IsSameFile(*rules.expected, target) || (rules.unchanged && !rules.unchanged(target))))
-    throw FileChangedError(u"'" + target + u"' was changed by another program.");
 
   const std::u16string tempShown = target + u".tmp";
   const std::string temp = Native(tempShown);
-  FileStamp stamp;
   // Whatever stood at the temporary name and was refused stays as it was.
   Fd fd = OpenTemporary(temp, tempShown);
   try {
-    WriteAll(fd.get(), bytes, tempShown);
+    PosixFile::WriteAll(fd.get(), bytes, tempShown);
     if (::fsync(fd.get()) != 0) ThrowIo(u"Could not flush", tempShown, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) ThrowIo(u"Could not examine", tempShown, errno);
-    stamp = PosixFile::StampOf(st, bytes.size());
     if (::close(fd.release()) != 0) ThrowIo(u"Could not close", tempShown, errno);
     if (!rules.mayReplace) {
-      RenameWithoutReplacing(temp, target);
+      PosixFile::RenameWithoutReplacing(temp, target);
     } else if (::rename(temp.c_str(), Native(target).c_str()) != 0) {
       ThrowIo(u"Could not replace", target, errno);
     }
@@ -135,7 +123,6 @@ FileStamp WriteFileAtomically(std::u16string_view path, std::span<const std::uin
     throw;
   }
   SyncDirectoryOf(target);
-  return stamp;
 }
 
 void CreateNewFile(std::u16string_view path, std::span<const std::uint8_t> bytes) {
@@ -146,7 +133,7 @@ void CreateNewFile(std::u16string_view path, std::span<const std::uint8_t> bytes
     ThrowIo(u"Could not create", path, errno);
   }
   try {
-    WriteAll(fd.get(), bytes, path);
+    PosixFile::WriteAll(fd.get(), bytes, path);
     if (::fsync(fd.get()) != 0) ThrowIo(u"Could not flush", path, errno);
     if (::close(fd.release()) != 0) ThrowIo(u"Could not close", path, errno);
   } catch (...) {

@@ -38,12 +38,6 @@ class FileExistsError : public IoError {
  public:
   using IoError::IoError;
 };
-// A save that may replace only the file it knows found another one.
-class FileChangedError : public IoError {
- public:
-  using IoError::IoError;
-};
-
 inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 
 // Every file is opened without blocking (so a FIFO or device is refused at
@@ -62,25 +56,6 @@ bool ReadRegularFileInParts(std::u16string_view path, std::uint64_t maxBytes,
 // Up to `count` bytes from the start of a regular file.
 SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count);
 
-// Which file was read or written, so that a later save can tell whether
-// another program has replaced it since: its identity, size and
-// modification time. What its bytes are is the caller's to judge.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
-};
-
-struct StampedFile {
-  SecureBytes bytes;
-  FileStamp stamp;
-};
-
-// ReadRegularFile, together with the stamp of the file that was read.
-StampedFile ReadStampedRegularFile(std::u16string_view path, std::uint64_t maxBytes);
-
 // How WriteFileAtomically treats what is already at the path.
 struct ReplaceRules {
   // Write to the file a symbolic link at the path names (its "<target>.tmp"
@@ -89,23 +64,14 @@ struct ReplaceRules {
   // Whether the final rename may replace something at the path. When not,
   // anything there (a link included) ends the save with FileExistsError.
   bool mayReplace = true;
-  // When given, replace only the very file this stamp describes, and only
-  // while `unchanged` (when given) accepts what it holds now; anything else
-  // at the path ends the save with FileChangedError before anything is
-  // written.
-  const FileStamp* expected = nullptr;
-  std::function<bool(std::u16string_view target)> unchanged;
 };
 
 // Writes `<path>.tmp` (mode 0600, never through a symbolic link at that
 // name, refusing anything there that is not a regular file), fsyncs it,
 // renames it over `path` and fsyncs the folder. A failure leaves the
-// previous file at `path` intact. Returns the stamp of the written file.
-FileStamp WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
-                              const ReplaceRules& rules = {});
-
-// The name WriteFileAtomically writes before its rename.
-std::u16string TemporarySaveName(std::u16string_view path, bool followLink);
+// previous file at `path` intact. For files one program writes at a time
+// (a vault's saves go through SaveFileGuarded).
+void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes, const ReplaceRules& rules = {});
 
 // The file a chain of symbolic links at `path` ends at (which may not
 // exist); `path` itself when it is no link.

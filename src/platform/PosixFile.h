@@ -45,12 +45,12 @@ std::string Native(std::u16string_view path);
 // missing file is "Could not find file '<path>'.".
 Fd OpenRegularForReading(std::u16string_view path, struct stat& st);
 
-// The stamp of a file with this status holding `size` bytes.
-FileStamp StampOf(const struct stat& st, std::uint64_t size);
+// Writes all of `bytes` to `fd`, going on after interruptions.
+void WriteAll(int fd, std::span<const std::uint8_t> bytes, std::u16string_view path);
 
-// Whether the regular file at `path` (not followed if it is a link) is
-// still the one the stamp describes.
-bool IsSameFile(const FileStamp& recorded, std::u16string_view path);
+// Moves `temp` to `target` unless something is there (FileExistsError; a
+// folder there is the rename's own failure).
+void RenameWithoutReplacing(const std::string& temp, std::u16string_view target);
 
 // Moves `temp` to `target` by a hard link and an unlink, refusing an
 // existing target: for file systems without RENAME_NOREPLACE.

@@ -9,7 +9,7 @@ std::u16string s_settingsDirectory;
 std::u16string s_vaultLocationFile;
 std::u16string s_vaultPath;
 std::u16string s_vaultName;
-std::optional<VaultFileStamp> s_vaultFileStamp;
+std::optional<Vorlane::SecureBytes> s_vaultFileDigest;
 
 bool s_hideCodes = VaultSettings{}.hideCodes;
 bool s_expirationSound = VaultSettings{}.expirationSound;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSystem.h"
 #include "platform/SecureBuffer.h"
 #include "totp/TotpEntry.h"
 #include "vault/Settings.h"
@@ -28,15 +27,11 @@ extern std::u16string s_vaultLocationFile;
 extern std::u16string s_vaultPath;
 // The name stored inside the vault.
 extern std::u16string s_vaultName;
-// The vault file as this run last read or wrote it: which file it was and
-// the SHA-256 of its bytes.
-struct VaultFileStamp {
-  Vorlane::FileStamp file;
-  Vorlane::SecureBytes digest;
-};
-// Absent until the open vault has been on disk (a vault being created). A
-// save replaces only this very file, and without it may replace nothing.
-extern std::optional<VaultFileStamp> s_vaultFileStamp;
+// SHA-256 of the vault file's bytes as this run last read or wrote them:
+// a save replaces a file holding other bytes only when the user says so.
+// Absent until the open vault has been on disk (a vault being created),
+// when a save may replace nothing.
+extern std::optional<Vorlane::SecureBytes> s_vaultFileDigest;
 
 // Vault settings, stored in the vault contents.
 extern bool s_hideCodes;

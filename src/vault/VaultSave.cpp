@@ -1,7 +1,11 @@
+#include <optional>
+#include <utility>
+
 #include "crypto/ConstantTime.h"
 #include "crypto/Sha256.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
@@ -43,6 +47,25 @@ void CheckStateWithinLimits() {
   }
 }
 
+std::function<bool()>& OverwriteQuestion() {
+  static std::function<bool()> ask;
+  return ask;
+}
+
+// The SHA-256 of a vault file's bytes; none for a file larger than any
+// vault, which no run of this program read or wrote.
+std::optional<Vorlane::SecureBytes> DigestOfFile(std::u16string_view path) {
+  Vorlane::Sha256Stream stream;
+  if (!Vorlane::ReadRegularFileInParts(path, kMaxVaultFileBytes,
+                                       [&](std::span<const std::uint8_t> part) { stream.Update(part); }))
+    return std::nullopt;
+  return stream.Finish();
+}
+
+bool SameDigest(const std::optional<Vorlane::SecureBytes>& a, const std::optional<Vorlane::SecureBytes>& b) {
+  return a && b && Vorlane::ConstantTimeEqual(a->view(), b->view());
+}
+
 }  // namespace
 
 void SaveVault() {
@@ -65,32 +88,30 @@ void SaveVault() {
                                          Vorlane::ToU16(static_cast<std::int64_t>(kMaxVaultFileBytes >> 20)) +
                                          u" MiB a vault file may hold.");
 
-  // A vault this run has on disk is replaced only while it is still the
-  // file this run read or wrote: another window or program may have saved
-  // over it, and replacing theirs would silently lose what they wrote. A
-  // vault not yet on disk replaces nothing. A link at the vault's name is
-  // followed, so a vault kept in another folder stays there.
-  Vorlane::ReplaceRules rules;
-  rules.followLink = s_vaultFileStamp.has_value();
-  rules.mayReplace = s_vaultFileStamp.has_value();
-  rules.expected = s_vaultFileStamp ? &s_vaultFileStamp->file : nullptr;
-  // Same identity, size and time can still hide a rewrite in place within
-  // the file system's time resolution; the bytes settle it.
-  rules.unchanged = [](std::u16string_view target) {
-    Vorlane::Sha256Stream stream;
-    if (!Vorlane::ReadRegularFileInParts(target, s_vaultFileStamp->file.size,
-                                         [&](std::span<const std::uint8_t> part) { stream.Update(part); }))
-      return false;
-    return Vorlane::ConstantTimeEqual(stream.Finish().view(), s_vaultFileStamp->digest.view());
-  };
-  try {
-    VaultFileStamp written;
-    written.digest = Vorlane::Sha256(image.view());
-    written.file = Vorlane::WriteFileAtomically(s_vaultPath, image.view(), rules);
-    s_vaultFileStamp = std::move(written);
-  } catch (const Vorlane::FileChangedError&) {
-    throw Vorlane::FileChangedError(std::u16string(kVaultChangedMessage));
+  // Whatever holds the lock, a file is replaced only when it holds the
+  // bytes this run last saw there, or bytes the user chose to overwrite.
+  // The user is asked with the lock let go, so another window's save never
+  // waits on an answer; should the file change again meanwhile, the user
+  // is asked again about the new bytes.
+  std::optional<Vorlane::SecureBytes> overwritable;
+  for (;;) {
+    std::optional<Vorlane::SecureBytes> found;
+    const Vorlane::GuardedSaveOutcome outcome =
+        Vorlane::SaveFileGuarded(s_vaultPath, image.view(), [&](std::u16string_view target) {
+          if (!s_vaultFileDigest) throw Vorlane::FileExistsError(u"'" + std::u16string(target) + u"' already exists.");
+          found = DigestOfFile(target);
+          return SameDigest(found, s_vaultFileDigest) || SameDigest(found, overwritable);
+        });
+    if (outcome != Vorlane::GuardedSaveOutcome::Declined) break;
+    if (!OverwriteQuestion() || !OverwriteQuestion()())
+      throw VaultChangedError(std::u16string(kChangesNotSavedMessage));
+    overwritable = std::move(found);
   }
+  s_vaultFileDigest = Vorlane::Sha256(image.view());
+}
+
+std::function<bool()> ExchangeOverwriteQuestion(std::function<bool()> ask) {
+  return std::exchange(OverwriteQuestion(), std::move(ask));
 }
 
 }  // namespace Program

@@ -27,7 +27,7 @@ void UnloadVault() noexcept {
   ClearEntriesSecurely();
   s_vaultName.clear();
   s_vaultPath.clear();
-  s_vaultFileStamp.reset();
+  s_vaultFileDigest.reset();
   SetVaultSettings({});
   s_keyfileEnabled = false;
   ClearActiveKeyfileHash();

@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
 #include "support/PromptHook.h"
+#include "support/SaveBlocker.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
 #include "vault/AppState.h"
@@ -253,7 +254,7 @@ TEST_F(CreateVaultTest, CreatedVaultIsOpenRememberedAndReopens) {
   EXPECT_TRUE(Program::s_rememberVaultLocation);
   EXPECT_FALSE(Program::s_keyfileEnabled);
   EXPECT_EQ(folder.Mode("vaults/new/work.vault"), 0600u);
-  EXPECT_FALSE(folder.Exists("vaults/new/work.vault.tmp"));
+  EXPECT_EQ(TestSupport::TemporarySavesBeside(folder.NativePath("vaults/new/work.vault")), 0);
   EXPECT_EQ(Program::ReadRememberedVaultPaths(), std::vector<std::u16string>{path});
 
   const auto& console = platform.console;
@@ -333,13 +334,15 @@ TEST_F(CreateVaultTest, ListThatCannotBeUpdatedLeavesTheVaultOpen) {
 // Something in the way of the save's temporary file makes the save fail
 // after the derivation: reported, and no vault counts as open.
 TEST_F(CreateVaultTest, FailedSaveIsReportedAndLeavesNothingOpen) {
-  std::filesystem::create_directories(folder.NativePath("vaults/work.vault.tmp"));
+  const TestSupport::SaveBlocker blocker(folder.NativePath("vaults/work.vault"));
+  std::filesystem::create_directories(folder.NativePath("vaults"));
+  blocker.Block();
   platform.console.QueueKeys(u"work\rvaults\ry" + kPassword + u"\r" + kPassword + u"\rx");
   EXPECT_FALSE(Program::CreateNewVaultFlow());
   EXPECT_EQ(platform.console.PendingEvents(), 0u);
   const int error = platform.console.FindRow(u"  Error: ");
   ASSERT_NE(error, -1);
-  EXPECT_NE(platform.console.Row(error).find(u"work.vault.tmp"), std::u16string::npos);
+  EXPECT_NE(platform.console.Row(error).find(u"work.vault"), std::u16string::npos);
   EXPECT_NE(platform.console.FindRow(u"  Press any key to return...", error), -1);
   EXPECT_FALSE(Program::s_vaultPassword.has_value());
   EXPECT_EQ(Program::s_vaultPath, u"");
@@ -371,7 +374,7 @@ TEST_F(CreateVaultTest, VaultThatAppearsWhileThePasswordIsTypedIsKept) {
     ASSERT_NE(row, -1) << Vorlane::Utf16ToUtf8(hooked.console.BufferText());
     EXPECT_EQ(hooked.console.ColorAt(2, row), ConsoleColor::Red);
     EXPECT_EQ(folder.Read(file), "another vault");
-    EXPECT_FALSE(folder.Exists(file + ".tmp"));
+    EXPECT_EQ(TestSupport::TemporarySavesBeside(folder.NativePath(file)), 0);
     EXPECT_FALSE(Program::s_vaultPassword.has_value());
     EXPECT_FALSE(folder.Exists("settings/vault-location.cfg"));
     std::filesystem::remove(folder.NativePath(file));

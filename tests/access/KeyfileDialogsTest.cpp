@@ -188,7 +188,7 @@ TEST_F(KeyfileDialogsTest, AcceptedAnswersGiveTheFileDigest) {
 }
 
 TEST_F(KeyfileDialogsTest, RefusedAnswersShowWhyAndAskAgain) {
-  temp.Write("work.vault.tmp", "left by a failed save");
+  temp.Write("work.vault.0123456789abcdef.tmp", "left by a failed save");
   struct Case {
     std::u16string typed;
     std::u16string error;
@@ -200,8 +200,8 @@ TEST_F(KeyfileDialogsTest, RefusedAnswersShowWhyAndAskAgain) {
       {u"./sub/../work.vault", u"The vault file itself cannot be used as its keyfile."},
       {u"vault-link", u"The vault file itself cannot be used as its keyfile."},
       {u"here/work.vault", u"The vault file itself cannot be used as its keyfile."},
-      {u"work.vault.tmp", u"The vault's temporary save file cannot be used as its keyfile."},
-      {u"here/work.vault.tmp", u"The vault's temporary save file cannot be used as its keyfile."},
+      {u"work.vault.0123456789abcdef.tmp", u"The vault's temporary save file cannot be used as its keyfile."},
+      {u"here/work.vault.0123456789abcdef.tmp", u"The vault's temporary save file cannot be used as its keyfile."},
       // A FIFO would block a plain open until a writer came: refused at once.
       {u"fifo", u"Could not read keyfile: '" + temp.Path("fifo") + u"' is not a regular file."},
       {u"missing.key", u"Could not read keyfile: Could not find file '" + temp.Path("missing.key") + u"'."},
@@ -218,7 +218,7 @@ TEST_F(KeyfileDialogsTest, RefusedAnswersShowWhyAndAskAgain) {
     EXPECT_EQ(console.Cursor().Top, kTopWithError + 10);
   }
   EXPECT_EQ(temp.Read("work.vault"), kVaultBytes);
-  EXPECT_EQ(temp.Read("work.vault.tmp"), "left by a failed save");
+  EXPECT_EQ(temp.Read("work.vault.0123456789abcdef.tmp"), "left by a failed save");
 }
 
 TEST_F(KeyfileDialogsTest, AfterARefusalTheNextAnswerIsTakenAndEscCancels) {
@@ -367,10 +367,11 @@ TEST_F(KeyfileDialogsTest, NewKeyfileCannotLandOnTheVaultOrItsSaveFile) {
       {u"work.vault", u"The keyfile cannot overwrite the vault file."},
       {u"./sub/../work.vault", u"The keyfile cannot overwrite the vault file."},
       {u"vault-link", u"The keyfile cannot overwrite the vault file."},
-      {u"work.vault.tmp", u"The keyfile cannot overwrite the vault's temporary save file."},
-      {u"\"" + temp.Path("work.vault.tmp") + u"\"", u"The keyfile cannot overwrite the vault's temporary save file."},
+      {u"work.vault.0123456789abcdef.tmp", u"The keyfile cannot overwrite the vault's temporary save file."},
+      {u"\"" + temp.Path("work.vault.0123456789abcdef.tmp") + u"\"",
+       u"The keyfile cannot overwrite the vault's temporary save file."},
       // The vault's folder under another name.
-      {u"here/work.vault.tmp", u"The keyfile cannot overwrite the vault's temporary save file."},
+      {u"here/work.vault.0123456789abcdef.tmp", u"The keyfile cannot overwrite the vault's temporary save file."},
   };
   const auto before = FilesInTemp();
   for (const Case& c : cases) {

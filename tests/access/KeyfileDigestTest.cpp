@@ -69,7 +69,7 @@ TEST_F(KeyfileDigestTest, RuleAppliedToTypedAnswers) {
       {u"fifo", KeyfileOutcome::Unreadable, nullptr},
       {u"/dev/null", KeyfileOutcome::Unreadable, nullptr},
       // The temporary save file is only refused where asked for; missing here.
-      {u"work.vault.tmp", KeyfileOutcome::Unreadable, nullptr},
+      {u"work.vault.0123456789abcdef.tmp", KeyfileOutcome::Unreadable, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Vorlane::Utf16ToUtf8(c.typed));
@@ -97,12 +97,15 @@ TEST_F(KeyfileDigestTest, WithoutAVaultAnyFileIsAKeyfile) {
 
 TEST_F(KeyfileDigestTest, TemporarySaveFileIsRefusedWhenAsked) {
   WorkingFolder cwd(temp.Native());
-  temp.Write("work.vault.tmp", "left over");
-  ASSERT_EQ(::symlink(temp.NativePath("work.vault.tmp").c_str(), temp.NativePath("tmp-link").c_str()), 0);
-  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.tmp", vault, true).outcome, KeyfileOutcome::VaultTempFile);
+  temp.Write("work.vault.0123456789abcdef.tmp", "left over");
+  ASSERT_EQ(::symlink(temp.NativePath("work.vault.0123456789abcdef.tmp").c_str(), temp.NativePath("tmp-link").c_str()),
+            0);
+  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.0123456789abcdef.tmp", vault, true).outcome,
+            KeyfileOutcome::VaultTempFile);
   EXPECT_EQ(Program::TakeKeyfileDigest(u"tmp-link", vault, true).outcome, KeyfileOutcome::VaultTempFile);
   EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault", vault, true).outcome, KeyfileOutcome::VaultFile);
-  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.tmp", vault, false).outcome, KeyfileOutcome::Digest);
+  EXPECT_EQ(Program::TakeKeyfileDigest(u"work.vault.0123456789abcdef.tmp", vault, false).outcome,
+            KeyfileOutcome::Digest);
 }
 
 TEST_F(KeyfileDigestTest, ClashCheckForAFileAboutToBeCreated) {
@@ -110,21 +113,22 @@ TEST_F(KeyfileDigestTest, ClashCheckForAFileAboutToBeCreated) {
   // Neither file exists yet: the paths alone decide.
   const std::u16string newVault = temp.Path("new/created.vault");
   EXPECT_EQ(Program::FindVaultFileClash(newVault, newVault, true), VaultFileClash::VaultFile);
-  EXPECT_EQ(Program::FindVaultFileClash(newVault + u".tmp", newVault, true), VaultFileClash::VaultTempFile);
-  EXPECT_EQ(Program::FindVaultFileClash(newVault + u".tmp", newVault, false), VaultFileClash::None);
+  EXPECT_EQ(Program::FindVaultFileClash(newVault + u".0123456789abcdef.tmp", newVault, true),
+            VaultFileClash::VaultTempFile);
+  EXPECT_EQ(Program::FindVaultFileClash(newVault + u".0123456789abcdef.tmp", newVault, false), VaultFileClash::None);
   EXPECT_EQ(Program::FindVaultFileClash(temp.Path("new/other.key"), newVault, true), VaultFileClash::None);
   EXPECT_EQ(Program::FindVaultFileClash(newVault, u"", true), VaultFileClash::None);
 }
 
-// A vault opened through a link is saved through "<target>.tmp" beside the
-// file the link names, so that is the name a keyfile may not take.
+// A vault opened through a link is saved through temporary files beside the
+// file the link names, so those are the names a keyfile may not take.
 TEST_F(KeyfileDigestTest, TemporaryFileOfALinkedVaultIsBesideItsTarget) {
   using Program::VaultFileClash;
   std::filesystem::create_directories(temp.NativePath("synced"));
   temp.Write("synced/real.vault", "VRLN\x03 vault bytes");
   std::filesystem::create_symlink("synced/real.vault", temp.NativePath("linked.vault"));
   const std::u16string linked = temp.Path("linked.vault");
-  EXPECT_EQ(Program::FindVaultFileClash(temp.Path("synced/real.vault.tmp"), linked, true),
+  EXPECT_EQ(Program::FindVaultFileClash(temp.Path("synced/real.vault.0123456789abcdef.tmp"), linked, true),
             VaultFileClash::VaultTempFile);
   EXPECT_EQ(Program::FindVaultFileClash(temp.Path("synced/real.vault"), linked, true), VaultFileClash::VaultFile);
 }

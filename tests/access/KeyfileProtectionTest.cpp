@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "support/EntryBuilder.h"
+#include "support/SaveBlocker.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
@@ -68,10 +69,9 @@ class KeyfileProtectionTest : public ::testing::Test {
     return Program::s_activeKeyfileHash ? Hex(*Program::s_activeKeyfileHash) : std::string("none");
   }
 
-  // Makes every save fail without relying on permissions (tests may run as
-  // root): the save file's name is taken by a folder.
-  void BlockSaves() { std::filesystem::create_directory(temp.NativePath("work.vault.tmp")); }
-  void UnblockSaves() { std::filesystem::remove(temp.NativePath("work.vault.tmp")); }
+  void BlockSaves() { blocker.Block(); }
+  void UnblockSaves() { blocker.Unblock(); }
+  TestSupport::SaveBlocker blocker{temp.NativePath("work.vault")};
 };
 
 TEST_F(KeyfileProtectionTest, SwitchingOnSavesAVaultThatOpensOnlyWithTheKeyfile) {

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "AccessFlowSupport.h"
+#include "access/RememberedVaultState.h"
+#include "access/RememberedVaults.h"
 #include "kit/ScriptedConsole.h"
+#include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
 #include "vault/VaultTestSupport.h"
@@ -137,6 +140,40 @@ TEST_F(RememberedVaultOfferTest, ListThatCannotBeRewrittenIsStillOffered) {
 
   EXPECT_EQ(Program::s_vaultPath, temp.Path("vaults/first.vault"));
   EXPECT_EQ(temp.Read(listFile), Listed({"vaults/first.vault", "vaults/gone.vault"}));
+}
+
+// A list file beyond the size any real list reaches is not read: the offer
+// says so in Red, waits for a key and offers nothing; a list of exactly
+// the limit is still read. Neither file is changed, also not by recording
+// the open vault's preference afterwards, which is refused.
+TEST_F(RememberedVaultOfferTest, ListBeyondTheSizeLimitIsReportedAndKept) {
+  const std::string listed = Listed({"vaults/first.vault"});
+  for (const std::size_t size :
+       {std::size_t{Program::kMaxRememberedListBytes}, std::size_t{Program::kMaxRememberedListBytes + 1}}) {
+    SCOPED_TRACE(size);
+    const bool tooLarge = size > Program::kMaxRememberedListBytes;
+    const std::string content = listed + std::string(size - listed.size(), ' ');
+    Remember(content);
+    Vorlane::ScriptedPlatform platform(160, 25);
+    platform.console.QueueKeys(u"x\x1b");
+
+    EXPECT_FALSE(Program::TryResolveRememberedVault());
+
+    const int error = platform.console.FindRow(u"  Error: Could not read the remembered vault locations: '" +
+                                               temp.Path(listFile) + u"' is too large: more than 1 MiB.");
+    EXPECT_EQ(error >= 0, tooLarge) << Vorlane::Utf16ToUtf8(platform.console.BufferText());
+    if (tooLarge) {
+      EXPECT_EQ(platform.console.ColorAt(2, error), ConsoleColor::Red);
+      EXPECT_EQ(platform.console.PendingEvents(), 1u);
+      EXPECT_EQ(temp.Read(listFile), content);
+      Program::s_vaultPath = temp.Path("vaults/second.vlt");
+      Program::s_rememberVaultLocation = true;
+      EXPECT_THROW(Program::SaveVaultLocationPreference(), Vorlane::FileTooLargeError);
+      EXPECT_EQ(temp.Read(listFile), content);
+    } else {
+      EXPECT_GE(platform.console.FindRow(u"  1. first.vault"), 0);
+    }
+  }
 }
 
 }  // namespace

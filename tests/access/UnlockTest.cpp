@@ -275,20 +275,19 @@ TEST_F(UnlockTest, FileLargerThanAnyVaultIsRefusedBeforeReading) {
   EXPECT_EQ(platform.console.ColorAt(2, row), ConsoleColor::Red);
 }
 
-// What a later save compares the disk with is the file this unlock read.
+// What a later save compares the disk with is the bytes this unlock read.
 TEST_F(UnlockTest, UnlockRecordsTheFileItRead) {
   Vorlane::ScriptedPlatform platform(100, 30);
   platform.console.QueueKeys(u"right\r");
   Program::s_vaultPath = vaults_->plain;
   ASSERT_TRUE(Program::UnlockExistingVault());
-  ASSERT_TRUE(Program::s_vaultFileStamp.has_value());
-  const Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(vaults_->plain, Program::kMaxVaultFileBytes);
-  EXPECT_EQ(Program::s_vaultFileStamp->file.inode, file.stamp.inode);
-  EXPECT_EQ(Program::s_vaultFileStamp->file.size, file.stamp.size);
-  const Vorlane::SecureBytes digest = Vorlane::Sha256(file.bytes.view());
-  EXPECT_TRUE(std::equal(digest.begin(), digest.end(), Program::s_vaultFileStamp->digest.begin()));
+  ASSERT_TRUE(Program::s_vaultFileDigest.has_value());
+  const Vorlane::SecureBytes file = Vorlane::ReadRegularFile(vaults_->plain, Program::kMaxVaultFileBytes);
+  const Vorlane::SecureBytes digest = Vorlane::Sha256(file.view());
+  EXPECT_TRUE(
+      std::equal(digest.begin(), digest.end(), Program::s_vaultFileDigest->begin(), Program::s_vaultFileDigest->end()));
   Program::UnloadVault();
-  EXPECT_FALSE(Program::s_vaultFileStamp.has_value());
+  EXPECT_FALSE(Program::s_vaultFileDigest.has_value());
 }
 
 }  // namespace

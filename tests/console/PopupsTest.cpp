@@ -225,6 +225,43 @@ TEST(Popups, ConfirmationToggleTable) {
   }
 }
 
+// A question longer than a row is broken between words, all of it in
+// Yellow; Y answers yes, N and Esc no, and every other key is ignored.
+TEST(Popups, YesNoQuestionWrapsAndIsAnsweredByItsKeys) {
+  const std::u16string question =
+      u"The vault file was changed by another program since it was opened. Overwrite it with this window's vault? "
+      u"(Y/N)";
+  const struct {
+    std::vector<int> keys;
+    bool result;
+  } cases[] = {
+      {{Key::A + 24}, true},
+      {{Key::A + 13}, false},
+      {{Key::Escape}, false},
+      {{Key::Enter, Key::RightArrow, Key::A + 23, Key::A + 24}, true},
+  };
+  for (const auto& c : cases) {
+    ScriptedPlatform platform(120, 30);
+    auto& console = platform.console;
+    for (int key : c.keys) console.QueueKey(key);
+
+    EXPECT_EQ(Program::ShowYesNoPopup(u"VAULT FILE CHANGED", question), c.result);
+
+    // 82 wide at column 19; two question rows make a box of 7 rows at row 11.
+    const auto rows = Rows(console, 11, 7);
+    EXPECT_EQ(rows[1], Spaces(19) + u"\u2502 VAULT FILE CHANGED" + Spaces(60) + u" \u2502");
+    const std::u16string first = u"The vault file was changed by another program since it was opened. Overwrite";
+    EXPECT_EQ(rows[3], Spaces(19) + u"\u2502 " + first + Spaces(78 - static_cast<int>(first.size())) + u" \u2502");
+    EXPECT_EQ(rows[4], Spaces(19) + u"\u2502 it with this window's vault? (Y/N)" + Spaces(44) + u" \u2502");
+    EXPECT_EQ(console.TextColor(12, u"VAULT FILE CHANGED"), ConsoleColor::White);
+    EXPECT_EQ(console.TextColor(14, u"The vault file"), ConsoleColor::Yellow);
+    EXPECT_EQ(console.TextColor(15, u"(Y/N)"), ConsoleColor::Yellow);
+    EXPECT_EQ(console.PendingEvents(), 0u);
+  }
+  EXPECT_EQ(Program::WrapWords(u"", 10), std::vector<std::u16string>{u""});
+  EXPECT_EQ(Program::WrapWords(u"a  longwordhere b", 5), (std::vector<std::u16string>{u"a", u"longwordhere", u"b"}));
+}
+
 struct SelectionCase {
   int options;
   int initial;

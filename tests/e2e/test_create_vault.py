@@ -57,7 +57,7 @@ class CreateVaultEndToEnd(unittest.TestCase):
             vault = os.path.join(folder, "work.vault")
             self.assertTrue(os.path.isfile(vault))
             self.assertEqual(stat.S_IMODE(os.stat(vault).st_mode), 0o600)
-            self.assertFalse(os.path.exists(vault + ".tmp"))
+            self.assertEqual(os.listdir(folder), ["work.vault"], "a temporary save file stayed behind")
             with open(s.vault_location_file, "rb") as f:
                 self.assertEqual(f.read(), vault.encode("utf-8") + b"\r\n")
             opened = vault_writer.load_vault(vault, PASSWORD)

@@ -7,6 +7,7 @@
 #include "crypto/Argon2Block.h"
 #include "crypto/KeyArena.h"
 #include "crypto/Random.h"
+#include "platform/GuardedSave.h"
 #include "screens/ScreenSave.h"
 #include "screens/TotpScreenFlows.h"
 #include "vault/EncryptionEngine.h"
@@ -32,6 +33,13 @@ using ScopedRandomSource = ScopedExchange<RandomSource, &ExchangeRandomSource>;
 
 // Makes every Argon2 derivation use the given compression kernel.
 using ScopedArgon2Kernel = ScopedExchange<Argon2Kernel, &ExchangeArgon2Kernel>;
+
+// Names the temporary files of guarded saves by the given numbers.
+using ScopedSaveNameSource = ScopedExchange<std::function<std::uint64_t()>, &ExchangeSaveNameSource>;
+
+// Runs the given call inside every guarded save, between writing the
+// temporary file and renaming it, holding the save's lock.
+using ScopedSaveHold = ScopedExchange<std::function<void()>, &ExchangeSaveHold>;
 
 // Shows every key arena to the given observer just before it is unmapped.
 using ScopedKeyArenaObserver = ScopedExchange<KeyArenaObserver, &ExchangeKeyArenaObserver>;

@@ -1,6 +1,6 @@
 // The file layer against real files in a temporary folder: FIFOs refused
-// without blocking, size limits, saves through links, saves that may not
-// replace, and saves that replace only the file they know.
+// without blocking, size limits, saves through links and saves that may
+// not replace.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -49,7 +49,6 @@ TEST(FileLayerTest, FifosAreRefusedWithoutBlocking) {
     std::function<void()> open;
   } cases[] = {
       {"read", dir.NativePath("fifo"), [&] { Vorlane::ReadRegularFile(dir.Path("fifo")); }},
-      {"stamped read", dir.NativePath("fifo"), [&] { Vorlane::ReadStampedRegularFile(dir.Path("fifo"), 100); }},
       {"in parts", dir.NativePath("fifo"),
        [&] { Vorlane::ReadRegularFileInParts(dir.Path("fifo"), 100, [](std::span<const std::uint8_t>) {}); }},
       {"start", dir.NativePath("fifo"), [&] { Vorlane::ReadRegularFileStart(dir.Path("fifo"), 5); }},
@@ -85,7 +84,7 @@ TEST(FileLayerTest, SizeLimitIsCheckedBeforeReadingAndWhileReading) {
   }
   // A sparse file far beyond the limit is refused from its size alone.
   ASSERT_EQ(::truncate(dir.NativePath("ten").c_str(), 1ll << 40), 0);
-  EXPECT_THROW(Vorlane::ReadStampedRegularFile(dir.Path("ten"), 64ull << 20), Vorlane::FileTooLargeError);
+  EXPECT_THROW(Vorlane::ReadRegularFile(dir.Path("ten"), 64ull << 20), Vorlane::FileTooLargeError);
 
   // A file that yields more than its size said (as one still being written
   // does) is refused once the limit is passed: /proc files report size 0.
@@ -112,7 +111,6 @@ TEST(FileLayerTest, SaveThroughALinkReplacesTheTargetAndKeepsTheLink) {
   EXPECT_EQ(dir.Mode("synced/real.vault"), 0600u);
   EXPECT_FALSE(dir.Exists("synced/real.vault.tmp"));
   EXPECT_FALSE(dir.Exists("v.vault.tmp"));
-  EXPECT_EQ(Vorlane::TemporarySaveName(dir.Path("v.vault"), true), dir.Path("synced/real.vault.tmp"));
 
   // A dangling link gets its target created; without following, the link
   // itself is what is replaced.
@@ -163,57 +161,6 @@ TEST(FileLayerTest, SaveThatMayNotReplaceRefusesAnythingAtTheName) {
   Vorlane::PosixFile::LinkThenUnlink(dir.NativePath("t.tmp"), dir.Path("moved"));
   EXPECT_EQ(dir.Read("moved"), "mine");
   EXPECT_FALSE(dir.Exists("t.tmp"));
-}
-
-// What another program may do to a file between its reading and the next
-// save; each leaves the file as that program left it.
-TEST(FileLayerTest, SaveReplacesOnlyTheFileItKnows) {
-  TempFolder dir;
-  const std::u16string path = dir.Path("v.vault");
-  const auto rewriteInPlaceKeepingTime = [&] {
-    struct stat st {};
-    ::stat(dir.NativePath("v.vault").c_str(), &st);
-    const int fd = ::open(dir.NativePath("v.vault").c_str(), O_WRONLY);
-    ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(fd, times);
-    ::close(fd);
-  };
-  const struct {
-    const char* name;
-    std::function<void()> change;
-  } cases[] = {
-      {"saved by another window", [&] { Vorlane::WriteFileAtomically(path, Bytes("theirs-1")); }},
-      {"rewritten in place, same size and time", rewriteInPlaceKeepingTime},
-      {"appended to", [&] { dir.Write("v.vault", "original+"); }},
-      {"deleted", [&] { ::unlink(dir.NativePath("v.vault").c_str()); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    dir.Write("v.vault", "original");
-    const Vorlane::StampedFile opened = Vorlane::ReadStampedRegularFile(path, 1000);
-    Vorlane::ReplaceRules known;
-    known.expected = &opened.stamp;
-    std::string lastWritten = "original";
-    known.unchanged = [&](std::u16string_view target) {
-      const Vorlane::SecureBytes now = Vorlane::ReadRegularFile(target);
-      return std::string(now.begin(), now.end()) == lastWritten;
-    };
-
-    // Unchanged: replaced, and the new stamp lets the next save through.
-    const Vorlane::FileStamp saved = Vorlane::WriteFileAtomically(path, Bytes("mine-1"), known);
-    known.expected = &saved;
-    lastWritten = "mine-1";
-    c.change();
-    const bool existed = dir.Exists("v.vault");
-    const std::string theirs = existed ? dir.Read("v.vault") : "";
-    EXPECT_THROW(Vorlane::WriteFileAtomically(path, Bytes("mine-2"), known), Vorlane::FileChangedError);
-    EXPECT_EQ(dir.Exists("v.vault"), existed);
-    if (existed) {
-      EXPECT_EQ(dir.Read("v.vault"), theirs);
-    }
-    EXPECT_FALSE(dir.Exists("v.vault.tmp"));
-  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EntryEditingTestSupport.h"
+#include "access/ChangedVaultQuestion.h"
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "support/EntryBuilder.h"
@@ -175,10 +176,12 @@ TEST_F(EntryEditingSave, FailedSaveIsReportedAndTheChangeStaysInMemory) {
 namespace {
 
 // Two windows on one vault: this one adds an entry (saved), the other saves
-// its own change, then this one adds another. The second save is refused in
-// Red, the other window's vault stays on disk, and both of this window's
-// entries stay in memory.
-TEST_F(EntryEditingSave, VaultSavedInAnotherWindowIsNotOverwritten) {
+// its own change, then this one adds another. The save asks before it
+// overwrites the other window's vault: N and Esc keep that vault on disk
+// and both of this window's entries in memory, and the next save asks
+// again; Y writes this window's vault.
+TEST_F(EntryEditingSave, VaultSavedInAnotherWindowIsOverwrittenOnlyWhenTheUserSaysSo) {
+  const Program::ScopedChangedVaultQuestion ask;
   Program::s_automaticSave = true;
   console.QueueKeys(u"FromA\r\r\rMZXW6\r\r\r\r\r");
   Program::AddEntry();
@@ -187,19 +190,38 @@ TEST_F(EntryEditingSave, VaultSavedInAnotherWindowIsNotOverwritten) {
   VaultTest::WriteVaultFile(vaultPath_, u"Work", {TestEntry(u"FromB").Secret({4, 2}).Build()}, u"pw");
   const Vorlane::SecureBytes theirs = Vorlane::ReadRegularFile(vaultPath_);
 
-  Vorlane::ScriptedPlatform local(160, 25);
-  local.console.QueueKeys(u"Second\r\r\rMZXW6\r\r\r\r\rq");
-  Program::AddEntry();
+  int added = 0;
+  for (const std::u16string_view answer : {u"n", u"\x1b", u"y"}) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(answer));
+    Vorlane::ScriptedPlatform local(160, 25);
+    local.console.QueueKeys(u"Second\r\r\rMZXW6\r\r\r\r\r");
+    local.console.QueueKeys(answer);
+    local.console.QueueKeys(u"q");
+    Program::AddEntry();
+    ++added;
 
-  const int row = local.console.FindRow(Program::kVaultChangedMessage);
-  ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(local.console.BufferText());
-  EXPECT_EQ(local.console.ColorAt(2, row), ConsoleColor::Red);
-  EXPECT_EQ(local.console.FindRow(u"Entry added and saved."), -1);
-  const Vorlane::SecureBytes after = Vorlane::ReadRegularFile(vaultPath_);
-  EXPECT_TRUE(std::equal(after.begin(), after.end(), theirs.begin(), theirs.end()));
-  ASSERT_EQ(s_entries.size(), 5u);
-  EXPECT_EQ(s_entries[3].Name(), u"FromA");
-  EXPECT_EQ(s_entries[4].Name(), u"Second");
+    ASSERT_EQ(s_entries.size(), 4u + static_cast<std::size_t>(added));
+    EXPECT_EQ(s_entries[3].Name(), u"FromA");
+    const Vorlane::SecureBytes after = Vorlane::ReadRegularFile(vaultPath_);
+    if (answer != u"y") {
+      // The error line is written under the popup, which stays on the screen.
+      const int question = local.console.FindRow(u"The vault file was changed by another program since it was");
+      ASSERT_GE(question, 0) << Vorlane::Utf16ToUtf8(local.console.BufferText());
+      EXPECT_EQ(local.console.TextColor(question, u"The vault file"), ConsoleColor::Yellow);
+      const int row = local.console.FindRow(Program::kChangesNotSavedMessage);
+      ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(local.console.BufferText());
+      EXPECT_EQ(local.console.ColorAt(2, row), ConsoleColor::Red);
+      EXPECT_EQ(local.console.FindRow(u"Entry added and saved."), -1);
+      EXPECT_TRUE(std::equal(after.begin(), after.end(), theirs.begin(), theirs.end()));
+    } else {
+      EXPECT_GE(local.console.FindRow(u"Entry added and saved."), 0);
+      EXPECT_EQ(local.console.PendingEvents(), 1u);  // Y was read, and nothing after it
+      EXPECT_EQ(local.console.FindRow(Program::kChangesNotSavedMessage), -1);
+    }
+  }
+  const std::size_t inMemory = s_entries.size();
+  Reopen();
+  EXPECT_EQ(s_entries.size(), inMemory);
 }
 
 }  // namespace

@@ -3,14 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "crypto/Sha256.h"
+#include "kit/ScriptedConsole.h"
 #include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "support/EntryBuilder.h"
 #include "support/FifoGuard.h"
+#include "support/SaveBlocker.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/BinaryWriter.h"
@@ -38,11 +46,24 @@ unsigned ModeOf(const std::string& native) {
 
 std::string Native(const std::u16string& path) { return Vorlane::Utf16ToUtf8(path); }
 
+// Temporary save files beside the vault, of this program's naming and of
+// the older "<vault>.tmp": none stays after a save.
+int TemporariesBeside(const std::u16string& vault) {
+  return TestSupport::TemporarySavesBeside(Native(vault)) + (Vorlane::FileExists(vault + u".tmp") ? 1 : 0);
+}
+
+std::string FirstTemporaryName(const std::u16string& vault) { return Native(vault) + ".0000000000000001.tmp"; }
+
 class VaultSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VaultTest::ResetAppState();
     vaultPath_ = dir_.Child(u"nested/deeper/work.vault");
+    OpenFreshVault();
+  }
+
+  // A vault named Work with one entry, unlocked with "pw", not yet saved.
+  void OpenFreshVault() {
+    VaultTest::ResetAppState();
     s_vaultPath = vaultPath_;
     s_vaultName = u"Work";
     s_vaultPassword = VaultTest::Chars(u"pw");
@@ -52,13 +73,13 @@ class VaultSaveTest : public ::testing::Test {
 
   // Opens the file at the vault path as the unlock flow would, into a clean state.
   void Reopen(std::u16string_view password, std::span<const std::uint8_t> digest = {}) {
-    Vorlane::StampedFile file = Vorlane::ReadStampedRegularFile(vaultPath_, kMaxVaultFileBytes);
-    const bool needsKeyfile = EncryptionEngine::RequiresKeyfile(file.bytes.view());
-    const Vorlane::SecureBytes contents = EncryptionEngine::Decrypt(
-        file.bytes.view(), password, needsKeyfile ? digest : std::span<const std::uint8_t>{});
+    const Vorlane::SecureBytes file = Vorlane::ReadRegularFile(vaultPath_, kMaxVaultFileBytes);
+    const bool needsKeyfile = EncryptionEngine::RequiresKeyfile(file.view());
+    const Vorlane::SecureBytes contents =
+        EncryptionEngine::Decrypt(file.view(), password, needsKeyfile ? digest : std::span<const std::uint8_t>{});
     VaultTest::ResetAppState();
     s_vaultPath = vaultPath_;
-    s_vaultFileStamp = VaultFileStamp{file.stamp, Vorlane::Sha256(file.bytes.view())};
+    s_vaultFileDigest = Vorlane::Sha256(file.view());
     LoadVaultPlaintext(contents.view());
   }
 
@@ -74,7 +95,7 @@ TEST_F(VaultSaveTest, SaveCreatesPrivateFolderAndFileThatReopen) {
   EXPECT_EQ(ModeOf(Native(vaultPath_)), 0600u);
   EXPECT_EQ(ModeOf(Native(dir_.Child(u"nested"))), 0700u);
   EXPECT_EQ(ModeOf(Native(dir_.Child(u"nested/deeper"))), 0700u);
-  EXPECT_FALSE(Vorlane::FileExists(vaultPath_ + u".tmp"));
+  EXPECT_EQ(TemporariesBeside(vaultPath_), 0);
 
   const std::vector<std::uint8_t> first = FileBytes(vaultPath_);
   SaveVault();
@@ -108,7 +129,7 @@ TEST_F(VaultSaveTest, KeyfileFlagWithoutDigestIsRefused) {
   }
   EXPECT_TRUE(Vorlane::DirectoryExists(dir_.Child(u"nested/deeper")));
   EXPECT_FALSE(Vorlane::FileExists(vaultPath_));
-  EXPECT_FALSE(Vorlane::FileExists(vaultPath_ + u".tmp"));
+  EXPECT_EQ(TemporariesBeside(vaultPath_), 0);
 }
 
 TEST_F(VaultSaveTest, DigestIsUsedExactlyWhileKeyfileProtectionIsOn) {
@@ -130,7 +151,9 @@ TEST_F(VaultSaveTest, DigestIsUsedExactlyWhileKeyfileProtectionIsOn) {
 TEST_F(VaultSaveTest, FailedWriteLeavesOldFileAndStateUnchanged) {
   SaveVault();
   const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
-  Vorlane::CreateDirectories(vaultPath_ + u".tmp");  // the temporary file cannot be created
+  // The temporary file cannot be created: every name it tries is a folder's.
+  const Vorlane::ScopedSaveNameSource names([] { return std::uint64_t{1}; });
+  ASSERT_EQ(::mkdir(FirstTemporaryName(vaultPath_).c_str(), 0700), 0);
   s_entries.push_back(TestEntry(u"New").Secret({9}).Build());
 
   EXPECT_THROW(SaveVault(), Vorlane::IoError);
@@ -142,19 +165,29 @@ TEST_F(VaultSaveTest, FailedWriteLeavesOldFileAndStateUnchanged) {
   EXPECT_EQ(std::u16string(s_vaultPassword->begin(), s_vaultPassword->end()), u"pw");
 }
 
-TEST_F(VaultSaveTest, SymlinkAtTheTemporaryNameIsNotFollowed) {
+// Temporary names another program holds (a link, a FIFO with nobody at the
+// other end) are skipped without being written through or waited on.
+TEST_F(VaultSaveTest, ClaimedTemporaryNamesAreSkipped) {
   SaveVault();
   const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
   const std::string victim = dir_.Native() + "/victim";
   std::ofstream(victim) << "untouched";
-  ASSERT_EQ(::symlink(victim.c_str(), Native(vaultPath_ + u".tmp").c_str()), 0);
-
-  EXPECT_THROW(SaveVault(), Vorlane::IoError);
-
+  std::uint64_t next = 0;
+  const Vorlane::ScopedSaveNameSource names([&] { return ++next; });
+  ASSERT_EQ(::symlink(victim.c_str(), FirstTemporaryName(vaultPath_).c_str()), 0);
+  const std::string fifo = Native(vaultPath_) + ".0000000000000002.tmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    TestSupport::FifoGuard guard(fifo);
+    SaveVault();
+    EXPECT_FALSE(guard.Release()) << "blocked on the FIFO";
+  }
+  EXPECT_EQ(next, 3u);
   std::ifstream in(victim);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "untouched");
-  EXPECT_EQ(FileBytes(vaultPath_), before);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+  EXPECT_NE(FileBytes(vaultPath_), before);
+  Reopen(u"pw");
+  EXPECT_EQ(s_entries.size(), 1u);
 }
 
 TEST_F(VaultSaveTest, StateBeyondTheReadersLimitsIsNotWritten) {
@@ -179,11 +212,7 @@ TEST_F(VaultSaveTest, StateBeyondTheReadersLimitsIsNotWritten) {
   const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VaultTest::ResetAppState();
-    s_vaultPath = vaultPath_;
-    s_vaultName = u"Work";
-    s_vaultPassword = VaultTest::Chars(u"pw");
-    s_entries.push_back(TestEntry(u"Mail").Secret({1, 2, 3, 4, 5}).Build());
+    OpenFreshVault();
     c.breakLimit();
     try {
       SaveVault();
@@ -229,23 +258,24 @@ TEST_F(VaultSaveTest, VaultOpenedThroughALinkIsSavedWhereTheLinkPoints) {
   s_entries.push_back(TestEntry(u"Added").Secret({7}).Build());
 
   SaveVault();
-  SaveVault();  // the stamp of the first save is the target's, so the second goes through too
+  SaveVault();  // the digest of the first save is the target's, so the second goes through too
 
   struct stat st {};
   ASSERT_EQ(::lstat(Native(vaultPath_).c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_FALSE(Vorlane::FileExists(real + u".tmp"));
-  EXPECT_FALSE(Vorlane::FileExists(vaultPath_ + u".tmp"));
+  EXPECT_EQ(TemporariesBeside(real), 0);
+  EXPECT_EQ(TemporariesBeside(vaultPath_), 0);
   vaultPath_ = real;
   Reopen(u"pw");
   ASSERT_EQ(s_entries.size(), 2u);
   EXPECT_EQ(s_entries[1].Name(), u"Added");
 }
 
-// Another window saved the vault after this one opened it: this save
-// writes nothing, says why, and keeps the change in memory; so does every
-// save after it. Nothing else is compared than what is on the disk.
-TEST_F(VaultSaveTest, VaultSavedByAnotherProgramIsNeverOverwritten) {
+// Another window saved other bytes after this one opened the vault: the
+// save asks first, every time. No (or nobody to ask) writes nothing, says
+// why and keeps the change in memory; yes writes this window's vault, and
+// the saves after it go through without asking.
+TEST_F(VaultSaveTest, VaultSavedByAnotherProgramIsOverwrittenOnlyWhenTheUserSaysSo) {
   SaveVault();
   Reopen(u"pw");
   s_vaultPassword = VaultTest::Chars(u"pw");
@@ -253,19 +283,117 @@ TEST_F(VaultSaveTest, VaultSavedByAnotherProgramIsNeverOverwritten) {
   const std::vector<std::uint8_t> theirs = FileBytes(vaultPath_);
   s_entries.push_back(TestEntry(u"FromA").Secret({1}).Build());
 
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  int asked = 0;
+  bool answer = false;
+  for (const bool withQuestion : {false, true, true}) {
+    const auto previous = ExchangeOverwriteQuestion(withQuestion ? std::function<bool()>([&] {
+      ++asked;
+      return answer;
+    })
+                                                                 : std::function<bool()>());
     try {
       SaveVault();
       ADD_FAILURE() << "saved over the other program's vault";
-    } catch (const Vorlane::FileChangedError& error) {
-      EXPECT_EQ(error.Message(), kVaultChangedMessage);
+    } catch (const VaultChangedError& error) {
+      EXPECT_EQ(error.Message(), kChangesNotSavedMessage);
     }
+    ExchangeOverwriteQuestion(previous);
     EXPECT_EQ(FileBytes(vaultPath_), theirs);
-    EXPECT_FALSE(Vorlane::FileExists(vaultPath_ + u".tmp"));
+    EXPECT_EQ(TemporariesBeside(vaultPath_), 0);
     ASSERT_EQ(s_entries.size(), 2u);
-    EXPECT_EQ(s_entries[1].Name(), u"FromA");
     EXPECT_TRUE(s_vaultPassword.has_value());
   }
+  EXPECT_EQ(asked, 2);
+
+  answer = true;
+  const auto previous = ExchangeOverwriteQuestion([&] {
+    ++asked;
+    return answer;
+  });
+  SaveVault();
+  SaveVault();
+  ExchangeOverwriteQuestion(previous);
+  EXPECT_EQ(asked, 3);
+  Reopen(u"pw");
+  ASSERT_EQ(s_entries.size(), 2u);
+  EXPECT_EQ(s_entries[1].Name(), u"FromA");
+}
+
+// What counts as another program's change is different bytes only. Time
+// stamps, modes, the same bytes under a new inode and a deleted file are
+// saved over as usual (a deleted file comes back, private); a file whose
+// bytes differ is asked about.
+TEST_F(VaultSaveTest, OnlyDifferentBytesAreAChange) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    bool asks;
+  } cases[] = {
+      {"touched",
+       [](const std::string& path) {
+         const struct timespec times[2] = {{1, 0}, {1, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       },
+       false},
+      {"mode changed", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0644), 0); }, false},
+      {"same bytes under a new inode",
+       [](const std::string& path) {
+         std::filesystem::copy_file(path, path + ".restored");
+         std::filesystem::rename(path + ".restored", path);
+       },
+       false},
+      {"deleted", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }, false},
+      {"one byte changed",
+       [](const std::string& path) {
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekg(-1, std::ios::end);
+         const char last = static_cast<char>(file.get());
+         file.seekp(-1, std::ios::end);
+         file.put(static_cast<char>(last ^ 0x01));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenFreshVault();
+    Vorlane::DeleteFile(vaultPath_);
+    SaveVault();
+    c.change(Native(vaultPath_));
+    s_entries.push_back(TestEntry(u"Later").Secret({6}).Build());
+    int asked = 0;
+    const auto previous = ExchangeOverwriteQuestion([&] { return ++asked > 1; });  // no, then yes
+    if (c.asks) {
+      EXPECT_THROW(SaveVault(), VaultChangedError);
+    }
+    SaveVault();
+    ExchangeOverwriteQuestion(previous);
+    EXPECT_EQ(asked, c.asks ? 2 : 0);
+    EXPECT_EQ(ModeOf(Native(vaultPath_)), 0600u);
+    EXPECT_EQ(TemporariesBeside(vaultPath_), 0);
+    Reopen(u"pw");
+    EXPECT_EQ(s_entries.size(), 2u);
+  }
+}
+
+// Another window's save holds the vault's folder: this save waits a few
+// seconds on the program's clock, then gives up and writes nothing; the
+// next save, once the other is done, goes through.
+TEST_F(VaultSaveTest, ASaveInProgressElsewhereIsWaitedForAFewSecondsOnly) {
+  SaveVault();
+  const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
+  Vorlane::ScriptedPlatform platform;
+  s_entries.push_back(TestEntry(u"New").Secret({9}).Build());
+  {
+    const int folder = ::open(Native(Vorlane::GetDirectoryName(vaultPath_)).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_THROW(SaveVault(), Vorlane::SaveBusyError);
+    ::close(folder);
+  }
+  EXPECT_EQ(FileBytes(vaultPath_), before);
+  EXPECT_EQ(TemporariesBeside(vaultPath_), 0);
+  SaveVault();
+  Reopen(u"pw");
+  EXPECT_EQ(s_entries.size(), 2u);
 }
 
 // A vault that has never been on disk replaces nothing: whatever appeared
@@ -276,26 +404,7 @@ TEST_F(VaultSaveTest, NewVaultNeverReplacesAFileAtItsName) {
   EXPECT_THROW(SaveVault(), Vorlane::FileExistsError);
   std::ifstream in(Native(vaultPath_));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
-  EXPECT_FALSE(s_vaultFileStamp.has_value());
-}
-
-// A FIFO at the temporary name, with nobody reading it: the save is refused
-// at once, the vault and the FIFO stay as they were, and a later save goes
-// through once it is gone.
-TEST_F(VaultSaveTest, FifoAtTheTemporaryNameIsRefusedWithoutBlocking) {
-  SaveVault();
-  const std::vector<std::uint8_t> before = FileBytes(vaultPath_);
-  const std::string fifo = Native(vaultPath_ + u".tmp");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  {
-    TestSupport::FifoGuard guard(fifo);
-    EXPECT_THROW(SaveVault(), Vorlane::NotRegularFileError);
-    EXPECT_FALSE(guard.Release()) << "blocked on the FIFO";
-  }
-  EXPECT_EQ(FileBytes(vaultPath_), before);
-  ::unlink(fifo.c_str());
-  SaveVault();
-  EXPECT_NE(FileBytes(vaultPath_), before);
+  EXPECT_FALSE(s_vaultFileDigest.has_value());
 }
 
 }  // namespace
