@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/Current.h"
+#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -17,13 +18,6 @@ void WritePrompt(Vorlane::Console& console, std::u16string_view prompt) {
   if (!prompt.empty()) console.Write(prompt);
 }
 
-// Takes back the last echoed cell: back one column, blank it, back again.
-void EraseLastEcho(Vorlane::Console& console) {
-  console.Backspace();
-  console.Write(u" ");
-  console.Backspace();
-}
-
 void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
   console.SetForegroundColor(ConsoleColor::Yellow);
   console.WriteLine(text);
@@ -31,8 +25,9 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
 }
 
 // One line typed after the prompt: Esc (nullopt) and Enter end it on a new
-// line, Backspace takes back the last character, other control characters
-// are ignored. `echo` shows each character kept.
+// line, Backspace takes back the last character (both units of a pair),
+// other control characters are ignored. `echo` shows each unit kept in one
+// cell, so a character takes back as many cells as it has units.
 template <typename Buffer, typename Echo>
 std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
@@ -49,10 +44,7 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
       return std::optional<Buffer>(std::move(buffer));
     }
     if (key.Key == Key::Backspace) {
-      if (!buffer.empty()) {
-        buffer.pop_back();
-        EraseLastEcho(console);
-      }
+      EraseEcho(Vorlane::RemoveLastCharacter(buffer));
       continue;
     }
     if (Vorlane::IsControl(key.KeyChar)) continue;
@@ -62,6 +54,14 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
 }
 
 }  // namespace
+
+void EraseEcho(std::size_t cells) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  for (std::size_t i = 0; i < cells; ++i) console.Backspace();
+  if (cells == 0) return;
+  console.Write(std::u16string(cells, u' '));
+  for (std::size_t i = 0; i < cells; ++i) console.Backspace();
+}
 
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
   return ReadEchoedLine<std::u16string>(prompt, [](Vorlane::Console& console, char16_t typed) {
