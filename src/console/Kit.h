@@ -9,3 +9,4 @@
 #include "console/ScreenFrame.h"
 #include "console/SettingsRows.h"
 #include "console/StatusScreens.h"
+#include "console/WholeScreen.h"

@@ -28,13 +28,21 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
 // line, Backspace takes back the last character (both units of a pair),
 // other control characters are ignored. `echo` shows each unit kept in one
 // cell, so a character takes back as many cells as it has units.
+// With a screen `under` the prompt, a new size draws that screen, the prompt
+// and the echo of what was typed so far, as a fresh draw would show them.
 template <typename Buffer, typename Echo>
-std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
+std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo, WholeScreen* under = nullptr) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   WritePrompt(console, prompt);
   Buffer buffer;
+  WholeScreen withPrompt([&] {
+    under->Draw();
+    WritePrompt(console, prompt);
+    for (const char16_t typed : buffer) echo(console, typed);
+  });
+  if (under) withPrompt.DrawnFor(under->DrawnFor());
   for (;;) {
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = under ? withPrompt.ReadKey() : console.ReadKey();
     if (key.Key == Key::Escape) {
       console.WriteLine();
       return std::nullopt;
@@ -63,10 +71,18 @@ void EraseEcho(std::size_t cells) {
   for (std::size_t i = 0; i < cells; ++i) console.Backspace();
 }
 
+namespace {
+
+void EchoAsTyped(Vorlane::Console& console, char16_t typed) { console.Write(std::u16string_view(&typed, 1)); }
+
+}  // namespace
+
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
-  return ReadEchoedLine<std::u16string>(prompt, [](Vorlane::Console& console, char16_t typed) {
-    console.Write(std::u16string_view(&typed, 1));
-  });
+  return ReadEchoedLine<std::u16string>(prompt, EchoAsTyped);
+}
+
+std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt, WholeScreen& under) {
+  return ReadEchoedLine<std::u16string>(prompt, EchoAsTyped, &under);
 }
 
 std::optional<Vorlane::SecureChars> ReadPassword(std::u16string_view prompt) {

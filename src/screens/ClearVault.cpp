@@ -47,17 +47,23 @@ void ClearVaultEntries() {
   }
 
   const std::u16string code = DrawConfirmationCode();
-  console.WriteLine();
-  WriteColoured(u"  WARNING: This will permanently delete all TOTP entries", ConsoleColor::Red);
-  WriteColoured(u"  from the current vault.", ConsoleColor::Red);
-  console.WriteLine();
-  console.WriteLine(u"  Confirmation password: " + code);
-  console.WriteLine();
-  WriteColoured(u"  Type the 4-digit password exactly to clear the vault.", ConsoleColor::DarkGray);
-  WriteColoured(u"  Press ESC to cancel.", ConsoleColor::DarkGray);
-  console.WriteLine();
+  // Drawn again whole, with the same code, should the window change size.
+  WholeScreen challenge([&console, &code] {
+    console.Clear();
+    DrawHeader(u"Clear Vault");
+    console.WriteLine();
+    WriteColoured(u"  WARNING: This will permanently delete all TOTP entries", ConsoleColor::Red);
+    WriteColoured(u"  from the current vault.", ConsoleColor::Red);
+    console.WriteLine();
+    console.WriteLine(u"  Confirmation password: " + code);
+    console.WriteLine();
+    WriteColoured(u"  Type the 4-digit password exactly to clear the vault.", ConsoleColor::DarkGray);
+    WriteColoured(u"  Press ESC to cancel.", ConsoleColor::DarkGray);
+    console.WriteLine();
+  });
+  challenge.Draw();
 
-  const std::optional<std::u16string> answer = ReadLineOrCancel(u"  Password: ");
+  const std::optional<std::u16string> answer = ReadLineOrCancel(u"  Password: ", challenge);
   if (!answer) return;
   if (Vorlane::Trim(*answer) != code) {
     ShowErrorAndWait(u"Confirmation password did not match. Vault was not cleared.");

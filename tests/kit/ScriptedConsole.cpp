@@ -12,7 +12,7 @@ const char* ConsoleOpName(ConsoleOp op) {
       "Write", "WriteLine", "Backspace", "ForegroundColor", "SetForegroundColor", "ResetColor", "Clear",
       "GetCursorPosition", "SetCursorPosition", "SetCursorVisible", "WindowWidth", "WindowHeight", "WindowTop",
       "WindowLeft", "BufferWidth", "BufferHeight", "SetWindowTop", "WriteRowCharacters", "WriteRowAttributes",
-      "Beep", "WriteBell", "ReadKey", "KeyAvailable", "Flush",
+      "Beep", "WriteBell", "ReadKey", "KeyAvailable", "WaitForKeyOrResize", "Flush",
   };
   return kNames[static_cast<std::size_t>(op)];
 }
@@ -284,6 +284,23 @@ bool ScriptedConsole::KeyAvailable() {
     return false;
   }
   return !events_.front().IsResize && Due(events_.front());
+}
+
+// Resizes at the head of the script take effect now, however far ahead
+// they are timed; a key behind them is left for the next wait.
+bool ScriptedConsole::WaitForKeyOrResize() {
+  Enter(ConsoleOp::WaitForKeyOrResize);
+  if (!events_.empty() && events_.front().IsResize) {
+    const int width = model_.Width();
+    const int height = model_.WindowHeight();
+    ApplyResizes(true);
+    if (model_.Width() != width || model_.WindowHeight() != height) return false;
+  }
+  if (events_.empty()) {
+    throw ScriptExhaustedError("A key was awaited but the script has no more keys.\nScreen:\n" +
+                               Utf16ToUtf8(WindowText()));
+  }
+  return true;
 }
 
 void ScriptedConsole::Flush() { Enter(ConsoleOp::Flush); }
