@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "console/FormScreen.h"
 #include "platform/Current.h"
 #include "platform/TypedText.h"
 #include "platform/Utf16.h"
@@ -24,6 +25,14 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
   console.ResetColor();
 }
 
+// A key for a prompt, on the screen given, else on the form the prompt is
+// part of: either is drawn whole again at any change of size meanwhile.
+Vorlane::KeyInfo ReadPromptKey(WholeScreen* screen) {
+  if (screen) return screen->ReadKey();
+  if (WholeScreen* form = CurrentFormScreen()) return form->ReadKey();
+  return Vorlane::CurrentConsole().ReadKey();
+}
+
 // One line typed after the prompt: Esc (nullopt) and Enter end it on a new
 // line, Backspace takes back the last character (both units of a pair),
 // other control characters are ignored. `echo` shows each unit kept in one
@@ -42,7 +51,7 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo, Whol
   });
   if (under) withPrompt.DrawnFor(under->DrawnFor());
   for (;;) {
-    const Vorlane::KeyInfo key = under ? withPrompt.ReadKey() : console.ReadKey();
+    const Vorlane::KeyInfo key = ReadPromptKey(under ? &withPrompt : nullptr);
     if (key.Key == Key::Escape) {
       console.WriteLine();
       return std::nullopt;
@@ -96,7 +105,7 @@ std::optional<bool> PromptYesNo(std::u16string_view prompt) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
     WritePrompt(console, prompt);
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = ReadPromptKey(nullptr);
     console.WriteLine();
     if (key.Key == Key::A + ('Y' - 'A')) return true;
     if (key.Key == Key::A + ('N' - 'A')) return false;

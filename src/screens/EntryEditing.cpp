@@ -76,9 +76,8 @@ void SaveAndReport(std::u16string_view savedText, std::u16string_view unsavedTex
 }  // namespace
 
 void AddEntry() {
+  const FormScreen form(u"Add TOTP Entry");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Add TOTP Entry");
   if (s_entries.size() >= kMaxVaultEntries) {
     ShowErrorAndWait(kTooManyEntries);
     return;
@@ -138,9 +137,8 @@ void ModifyEntry() {
   // A copy: it holds the very same secret buffer, which matters below.
   const TotpEntry current = s_entries[index];
 
+  const FormScreen form(u"Modify TOTP Entry");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Modify TOTP Entry");
   WriteHint(u"  ENTER keeps the current value. ESC cancels.");
   console.WriteLine();
 

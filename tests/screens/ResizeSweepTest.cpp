@@ -155,6 +155,23 @@ TEST_F(ResizeSweepTest, TheEntryListUnderItsPrompt) {
   Sweep({"entry list", {Char(u'2')}, {Char(u'1'), Press(Key::Backspace), Char(u'3')}, RunTotpScreen});
 }
 
+// Each answer given, a correction among them, stays in place across sizes.
+TEST_F(ResizeSweepTest, TheAddEntryForm) {
+  Sweep({"add entry",
+         {Char(u'1')},
+         {Char(u'M'), Char(u'a'), Press(Key::Backspace), Char(u'x'), Char(u'\r'), Char(u'G'), Char(u'\r'),
+          Char(u'\r'), Char(u'J'), Char(u'B'), Char(u'S'), Char(u'W'), Char(u'Y'), Char(u'3'), Char(u'\r'),
+          Char(u'4'), Char(u'\r')},
+         RunTotpScreen});
+}
+
+TEST_F(ResizeSweepTest, TheModifyEntryForm) {
+  Sweep({"modify entry",
+         {Char(u'2'), Char(u'2'), Char(u'\r')},
+         {Char(u'N'), Char(u'\r'), Char(u'\r'), Char(u'q'), Char(u'\r')},
+         RunTotpScreen});
+}
+
 TEST_F(ResizeSweepTest, TheDeleteQuestion) {
   Sweep({"delete question", {Char(u'3'), Char(u'2'), Char(u'\r')}, {}, RunTotpScreen});
 }
