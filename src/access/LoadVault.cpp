@@ -8,6 +8,7 @@
 #include "access/RememberedVaultState.h"
 #include "access/RememberedVaults.h"
 #include "access/Unlock.h"
+#include "console/FormScreen.h"
 #include "console/Prompts.h"
 #include "console/ScreenFrame.h"
 #include "console/StatusScreens.h"
@@ -123,11 +124,9 @@ bool LoadVaultFlow() {
 }
 
 bool ChooseVaultToLoad() {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   const std::vector<std::u16string> remembered = TakeRememberedVaults();
-
-  console.Clear();
-  DrawHeader(u"Load A Vault");
+  const FormScreen form(u"Load A Vault");
+  Vorlane::Console& console = Vorlane::CurrentConsole();
   ListRememberedVaults(console, remembered);
 
   const std::optional<std::u16string> typed = ReadLineOrCancel(u"  Selection / Path: ");

@@ -1,11 +1,11 @@
 #include "console/FormScreen.h"
 
-#include <functional>
 #include <utility>
 #include <vector>
 
 #include "console/ScreenFrame.h"
 #include "platform/Current.h"
+#include "platform/SecureBuffer.h"
 
 namespace Program {
 namespace {
@@ -15,7 +15,8 @@ FormScreen::Recorder* g_currentForm = nullptr;
 }  // namespace
 
 // Passes every call on to the console underneath and notes, as steps to
-// take again, every one that writes at the cursor.
+// take again, every one that writes at the cursor. What a form echoes may be
+// a typed secret, so the text of the steps is kept in a wiping buffer.
 class FormScreen::Recorder : public Vorlane::Console {
  public:
   Recorder(Vorlane::Console& inner, std::u16string subtitle)
@@ -27,24 +28,24 @@ class FormScreen::Recorder : public Vorlane::Console {
 
   void Write(std::u16string_view text) override {
     inner_.Write(text);
-    Note([text = std::u16string(text)](Vorlane::Console& c) { c.Write(text); });
+    Note(Kind::Write, text);
   }
   void WriteLine(std::u16string_view text) override {
     inner_.WriteLine(text);
-    Note([text = std::u16string(text)](Vorlane::Console& c) { c.WriteLine(text); });
+    Note(Kind::WriteLine, text);
   }
   void Backspace() override {
     inner_.Backspace();
-    Note([](Vorlane::Console& c) { c.Backspace(); });
+    Note(Kind::Backspace);
   }
   Vorlane::ConsoleColor ForegroundColor() override { return inner_.ForegroundColor(); }
   void SetForegroundColor(Vorlane::ConsoleColor color) override {
     inner_.SetForegroundColor(color);
-    Note([color](Vorlane::Console& c) { c.SetForegroundColor(color); });
+    Note(Kind::SetColor, {}, color);
   }
   void ResetColor() override {
     inner_.ResetColor();
-    Note([](Vorlane::Console& c) { c.ResetColor(); });
+    Note(Kind::ResetColor);
   }
   void Clear() override {
     inner_.Clear();
@@ -82,15 +83,34 @@ class FormScreen::Recorder : public Vorlane::Console {
   void Flush() override { inner_.Flush(); }
 
  private:
-  using Step = std::function<void(Vorlane::Console&)>;
+  enum class Kind { Write, WriteLine, Backspace, SetColor, ResetColor };
+  struct Step {
+    Kind kind;
+    Vorlane::ConsoleColor color;
+    std::size_t start;  // of its text in text_
+    std::size_t length;
+  };
 
-  void Note(Step step) {
-    if (replayable_ && !replaying_) steps_.push_back(std::move(step));
+  void Note(Kind kind, std::u16string_view text = {}, Vorlane::ConsoleColor color = {}) {
+    if (!replayable_ || replaying_) return;
+    steps_.push_back(Step{kind, color, text_.size(), text.size()});
+    text_.append(text.data(), text.size());
   }
   void Stop() {
     if (replaying_) return;
     replayable_ = false;
     steps_.clear();
+    text_.resize(0);
+  }
+  void Take(const Step& step) {
+    const std::u16string_view text(text_.data() + step.start, step.length);
+    switch (step.kind) {
+      case Kind::Write: inner_.Write(text); break;
+      case Kind::WriteLine: inner_.WriteLine(text); break;
+      case Kind::Backspace: inner_.Backspace(); break;
+      case Kind::SetColor: inner_.SetForegroundColor(step.color); break;
+      case Kind::ResetColor: inner_.ResetColor(); break;
+    }
   }
 
   // The header for the window as it is now, then the rest as it was written.
@@ -101,7 +121,7 @@ class FormScreen::Recorder : public Vorlane::Console {
     try {
       inner_.Clear();
       DrawHeader(subtitle_);
-      for (const Step& step : steps_) step(inner_);
+      for (const Step& step : steps_) Take(step);
     } catch (...) {
       Vorlane::SetCurrentConsole(this);
       replaying_ = false;
@@ -115,6 +135,7 @@ class FormScreen::Recorder : public Vorlane::Console {
   std::u16string subtitle_;
   WholeScreen screen_;
   std::vector<Step> steps_;
+  Vorlane::SecureChars text_;
   bool replayable_ = true;
   bool replaying_ = false;
 };

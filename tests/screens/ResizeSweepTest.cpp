@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "access/AccessFlowSupport.h"
+#include "access/CreateVault.h"
+#include "access/LoadVault.h"
+#include "access/Unlock.h"
 #include "access/VaultMenu.h"
 #include "kit/ScriptedConsole.h"
 #include "platform/KeyDecoder.h"
@@ -183,6 +186,24 @@ TEST_F(ResizeSweepTest, TheVaultMenu) {
          [] {
            const auto no = [] { return false; };
            Program::VaultSelectorLoop(Program::VaultMenuFlows{no, no, no, no, no});
+         }});
+}
+
+TEST_F(ResizeSweepTest, TheCreateVaultForm) {
+  Sweep({"create vault",
+         {},
+         {Char(u'w'), Char(u'x'), Press(Key::Backspace), Char(u'\r'), Char(u'/'), Char(u't')},
+         [] { (void)Program::CreateNewVaultFlow(); }});
+}
+
+TEST_F(ResizeSweepTest, TheLoadVaultForm) {
+  Sweep({"load vault", {}, {Char(u'/'), Char(u'a'), Press(Key::Backspace)}, [] { (void)Program::ChooseVaultToLoad(); }});
+}
+
+TEST_F(ResizeSweepTest, TheUnlockForm) {
+  Sweep({"unlock", {}, {Char(u'p'), Char(u'q'), Press(Key::Backspace)}, [this] {
+           Program::s_vaultPath = folder.Path("work.vault");
+           (void)Program::UnlockExistingVault();
          }});
 }
 
