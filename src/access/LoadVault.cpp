@@ -164,9 +164,8 @@ std::optional<std::u16string> SelectVaultFromDirectory(std::u16string_view folde
   }
   SortVaultPaths(vaults);
 
+  const FormScreen form(u"Select Vault");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Select Vault");
   console.WriteLine(u"  Folder: " + std::u16string(folder));
   console.WriteLine();
 

@@ -117,17 +117,18 @@ class FormScreen::Recorder : public Vorlane::Console {
   // Written to the console underneath, so nothing is noted twice.
   void DrawAgain() {
     replaying_ = true;
+    Vorlane::Console* const current = &Vorlane::CurrentConsole();
     Vorlane::SetCurrentConsole(&inner_);
     try {
       inner_.Clear();
       DrawHeader(subtitle_);
       for (const Step& step : steps_) Take(step);
     } catch (...) {
-      Vorlane::SetCurrentConsole(this);
+      Vorlane::SetCurrentConsole(current);
       replaying_ = false;
       throw;
     }
-    Vorlane::SetCurrentConsole(this);
+    Vorlane::SetCurrentConsole(current);
     replaying_ = false;
   }
 
@@ -143,11 +144,12 @@ class FormScreen::Recorder : public Vorlane::Console {
 FormScreen::FormScreen(std::u16string_view subtitle)
     : recorder_(std::make_unique<Recorder>(Vorlane::CurrentConsole(), std::u16string(subtitle))),
       previous_(&Vorlane::CurrentConsole()) {
+  // The header is drawn on the console underneath: the form draws it anew
+  // for each size rather than taking it again as it was written. Nothing is
+  // installed until it is drawn, so a console failure leaves nothing behind.
+  recorder_->Open();
   recorder_->outer = g_currentForm;
   g_currentForm = recorder_.get();
-  // The header is drawn on the console underneath: the form draws it anew
-  // for each size rather than taking it again as it was written.
-  recorder_->Open();
   Vorlane::SetCurrentConsole(recorder_.get());
 }
 
@@ -159,6 +161,11 @@ FormScreen::~FormScreen() {
 WholeScreen* CurrentFormScreen() {
   // A prompt on a screen drawn over the form (a nested form) waits on that one.
   return g_currentForm ? g_currentForm->Screen() : nullptr;
+}
+
+Vorlane::KeyInfo ReadKeyOnForm() {
+  if (WholeScreen* form = CurrentFormScreen()) return form->ReadKey();
+  return Vorlane::CurrentConsole().ReadKey();
 }
 
 }  // namespace Program

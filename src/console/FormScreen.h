@@ -37,4 +37,8 @@ class FormScreen {
 // written again, or nullptr.
 WholeScreen* CurrentFormScreen();
 
+// One key; the open form, if any, is written again at any change of size
+// while the key is awaited.
+Vorlane::KeyInfo ReadKeyOnForm();
+
 }  // namespace Program

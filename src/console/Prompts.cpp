@@ -28,9 +28,7 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
 // A key for a prompt, on the screen given, else on the form the prompt is
 // part of: either is drawn whole again at any change of size meanwhile.
 Vorlane::KeyInfo ReadPromptKey(WholeScreen* screen) {
-  if (screen) return screen->ReadKey();
-  if (WholeScreen* form = CurrentFormScreen()) return form->ReadKey();
-  return Vorlane::CurrentConsole().ReadKey();
+  return screen ? screen->ReadKey() : ReadKeyOnForm();
 }
 
 // One line typed after the prompt: Esc (nullopt) and Enter end it on a new

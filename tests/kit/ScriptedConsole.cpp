@@ -287,20 +287,16 @@ bool ScriptedConsole::KeyAvailable() {
 }
 
 // Resizes at the head of the script take effect now, however far ahead
-// they are timed; a key behind them is left for the next wait.
+// they are timed; a key behind them is left for the next wait. Otherwise the
+// key read that follows finds the next key, a planned failure, or the end of
+// the script.
 bool ScriptedConsole::WaitForKeyOrResize() {
   Enter(ConsoleOp::WaitForKeyOrResize);
-  if (!events_.empty() && events_.front().IsResize) {
-    const int width = model_.Width();
-    const int height = model_.WindowHeight();
-    ApplyResizes(true);
-    if (model_.Width() != width || model_.WindowHeight() != height) return false;
-  }
-  if (events_.empty()) {
-    throw ScriptExhaustedError("A key was awaited but the script has no more keys.\nScreen:\n" +
-                               Utf16ToUtf8(WindowText()));
-  }
-  return true;
+  if (events_.empty() || !events_.front().IsResize) return true;
+  const int width = model_.Width();
+  const int height = model_.WindowHeight();
+  ApplyResizes(true);
+  return model_.Width() == width && model_.WindowHeight() == height;
 }
 
 void ScriptedConsole::Flush() { Enter(ConsoleOp::Flush); }
