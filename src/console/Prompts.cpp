@@ -25,31 +25,18 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
   console.ResetColor();
 }
 
-// A key for a prompt, on the screen given, else on the form the prompt is
-// part of: either is drawn whole again at any change of size meanwhile.
-Vorlane::KeyInfo ReadPromptKey(WholeScreen* screen) {
-  return screen ? screen->ReadKey() : ReadKeyOnForm();
-}
-
 // One line typed after the prompt: Esc (nullopt) and Enter end it on a new
 // line, Backspace takes back the last character (both units of a pair),
 // other control characters are ignored. `echo` shows each unit kept in one
-// cell, so a character takes back as many cells as it has units.
-// With a screen `under` the prompt, a new size draws that screen, the prompt
-// and the echo of what was typed so far, as a fresh draw would show them.
+// cell, so a character takes back as many cells as it has units. On a form,
+// a new size writes the form again, this prompt and its echo included.
 template <typename Buffer, typename Echo>
-std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo, WholeScreen* under = nullptr) {
+std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   WritePrompt(console, prompt);
   Buffer buffer;
-  WholeScreen withPrompt([&] {
-    under->Draw();
-    WritePrompt(console, prompt);
-    for (const char16_t typed : buffer) echo(console, typed);
-  });
-  if (under) withPrompt.DrawnFor(under->DrawnFor());
   for (;;) {
-    const Vorlane::KeyInfo key = ReadPromptKey(under ? &withPrompt : nullptr);
+    const Vorlane::KeyInfo key = ReadKeyOnForm();
     if (key.Key == Key::Escape) {
       console.WriteLine();
       return std::nullopt;
@@ -78,18 +65,10 @@ void EraseEcho(std::size_t cells) {
   for (std::size_t i = 0; i < cells; ++i) console.Backspace();
 }
 
-namespace {
-
-void EchoAsTyped(Vorlane::Console& console, char16_t typed) { console.Write(std::u16string_view(&typed, 1)); }
-
-}  // namespace
-
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
-  return ReadEchoedLine<std::u16string>(prompt, EchoAsTyped);
-}
-
-std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt, WholeScreen& under) {
-  return ReadEchoedLine<std::u16string>(prompt, EchoAsTyped, &under);
+  return ReadEchoedLine<std::u16string>(prompt, [](Vorlane::Console& console, char16_t typed) {
+    console.Write(std::u16string_view(&typed, 1));
+  });
 }
 
 std::optional<Vorlane::SecureChars> ReadPassword(std::u16string_view prompt) {
@@ -103,7 +82,7 @@ std::optional<bool> PromptYesNo(std::u16string_view prompt) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
     WritePrompt(console, prompt);
-    const Vorlane::KeyInfo key = ReadPromptKey(nullptr);
+    const Vorlane::KeyInfo key = ReadKeyOnForm();
     console.WriteLine();
     if (key.Key == Key::A + ('Y' - 'A')) return true;
     if (key.Key == Key::A + ('N' - 'A')) return false;

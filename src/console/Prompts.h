@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/WholeScreen.h"
 #include "platform/SecureBuffer.h"
 
 namespace Program {
@@ -22,9 +21,6 @@ void EraseEcho(std::size_t cells);
 
 // The typed text exactly as typed (possibly empty), or nullopt on Esc.
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt);
-// The same, asked on the screen `under` drew last: a change of the window's
-// size draws that screen whole again, then the prompt and what was typed.
-std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt, WholeScreen& under);
 
 // The typed characters, one asterisk echoed per character; an empty array
 // (not nullopt) for Enter on an empty field. Every working copy is wiped.

@@ -31,7 +31,6 @@ class WholeScreen {
   void Draw();
   // The screen was drawn by other means (an animation) for `size`.
   void DrawnFor(WindowSize size) { drawnFor_ = size; }
-  WindowSize DrawnFor() const { return drawnFor_; }
   bool Resized() const;
   // For screens that poll: draws anew when the size changed since the last draw.
   void RedrawIfResized();

@@ -35,9 +35,9 @@ void WriteColoured(std::u16string_view line, ConsoleColor colour) {
 }  // namespace
 
 void ClearVaultEntries() {
+  // Written again, with the same code, should the window change size.
+  const FormScreen form(u"Clear Vault");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Clear Vault");
 
   if (s_entries.empty()) {
     console.WriteLine();
@@ -47,23 +47,17 @@ void ClearVaultEntries() {
   }
 
   const std::u16string code = DrawConfirmationCode();
-  // Drawn again whole, with the same code, should the window change size.
-  WholeScreen challenge([&console, &code] {
-    console.Clear();
-    DrawHeader(u"Clear Vault");
-    console.WriteLine();
-    WriteColoured(u"  WARNING: This will permanently delete all TOTP entries", ConsoleColor::Red);
-    WriteColoured(u"  from the current vault.", ConsoleColor::Red);
-    console.WriteLine();
-    console.WriteLine(u"  Confirmation password: " + code);
-    console.WriteLine();
-    WriteColoured(u"  Type the 4-digit password exactly to clear the vault.", ConsoleColor::DarkGray);
-    WriteColoured(u"  Press ESC to cancel.", ConsoleColor::DarkGray);
-    console.WriteLine();
-  });
-  challenge.Draw();
+  console.WriteLine();
+  WriteColoured(u"  WARNING: This will permanently delete all TOTP entries", ConsoleColor::Red);
+  WriteColoured(u"  from the current vault.", ConsoleColor::Red);
+  console.WriteLine();
+  console.WriteLine(u"  Confirmation password: " + code);
+  console.WriteLine();
+  WriteColoured(u"  Type the 4-digit password exactly to clear the vault.", ConsoleColor::DarkGray);
+  WriteColoured(u"  Press ESC to cancel.", ConsoleColor::DarkGray);
+  console.WriteLine();
 
-  const std::optional<std::u16string> answer = ReadLineOrCancel(u"  Password: ", challenge);
+  const std::optional<std::u16string> answer = ReadLineOrCancel(u"  Password: ");
   if (!answer) return;
   if (Vorlane::Trim(*answer) != code) {
     ShowErrorAndWait(u"Confirmation password did not match. Vault was not cleared.");

@@ -200,14 +200,9 @@ void DeleteEntry() {
   if (!chosen) return;
   const auto index = static_cast<std::size_t>(*chosen);
 
-  WholeScreen question([index] {
-    Vorlane::Console& console = Vorlane::CurrentConsole();
-    console.Clear();
-    DrawHeader(u"Delete TOTP Entry");
-    console.WriteLine(u"  Delete '" + std::u16string(s_entries[index].Name()) + u"'? (Y/N)");
-  });
-  question.Draw();
-  const Vorlane::KeyInfo key = question.ReadKey();
+  const FormScreen form(u"Delete TOTP Entry");
+  Vorlane::CurrentConsole().WriteLine(u"  Delete '" + std::u16string(s_entries[index].Name()) + u"'? (Y/N)");
+  const Vorlane::KeyInfo key = ReadKeyOnForm();
   if (key.Key != Vorlane::ConsoleKey::A + ('Y' - 'A')) return;
 
   s_entries[index].SecretBytes()->ZeroInPlace();

@@ -53,24 +53,20 @@ std::optional<TotpAlgorithm> PromptAlgorithm(TotpAlgorithm current, bool editing
 }
 
 std::optional<std::int32_t> PromptForEntryIndex(std::u16string_view action) {
+  const FormScreen form(u"Select Entry");
+  Vorlane::Console& console = Vorlane::CurrentConsole();
   const auto count = static_cast<std::int64_t>(s_entries.size());
-  WholeScreen list([count] {
-    Vorlane::Console& console = Vorlane::CurrentConsole();
-    console.Clear();
-    DrawHeader(u"Select Entry");
-    for (std::int64_t i = 0; i < count; ++i) {
-      std::u16string line = u"  " + Vorlane::ToU16(i + 1) + u". ";
-      line += s_entries[static_cast<std::size_t>(i)].Name();
-      console.WriteLine(line);
-    }
-    console.WriteLine();
-  });
-  list.Draw();
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::u16string line = u"  " + Vorlane::ToU16(i + 1) + u". ";
+    line += s_entries[static_cast<std::size_t>(i)].Name();
+    console.WriteLine(line);
+  }
+  console.WriteLine();
 
   std::u16string prompt = u"  ";
   prompt += action;
   prompt += u" (1-" + Vorlane::ToU16(count) + u", 0 or ESC to cancel): ";
-  const std::optional<std::u16string> answer = ReadLineOrCancel(prompt, list);
+  const std::optional<std::u16string> answer = ReadLineOrCancel(prompt);
   if (!answer) return std::nullopt;
   std::int32_t number = 0;
   if (!Vorlane::TryParseInt32(Vorlane::Trim(*answer), number) || number < 1 || number > count) return std::nullopt;
