@@ -8,6 +8,7 @@
 #include "access/MasterPassword.h"
 #include "access/RememberedVaultState.h"
 #include "access/VaultFileNames.h"
+#include "console/FormScreen.h"
 #include "console/Prompts.h"
 #include "console/ScreenFrame.h"
 #include "console/StatusScreens.h"
@@ -81,9 +82,8 @@ bool OpenAndSaveNewVault(const Vorlane::SecureChars& password) {
 }  // namespace
 
 bool CreateNewVaultFlow() {
+  const FormScreen form(u"Create New Vault");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Create New Vault");
   console.SetForegroundColor(ConsoleColor::DarkGray);
   console.WriteLine(u"  ESC cancels at any prompt.");
   console.WriteLine(u"  Press ENTER for the default vault name/location.");

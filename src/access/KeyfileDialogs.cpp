@@ -6,9 +6,11 @@
 
 #include "access/KeyfileDigest.h"
 #include "console/PopupBox.h"
+#include "console/Prompts.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
+#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
 
@@ -106,12 +108,7 @@ std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_v
       return std::u16string(field.begin(), field.end());
     }
     if (key.Key == Key::Backspace) {
-      if (!field.empty()) {
-        field.pop_back();
-        console.Backspace();
-        console.Write(u" ");
-        console.Backspace();
-      }
+      EraseEcho(Vorlane::RemoveLastCharacter(field));
       continue;
     }
     if (Vorlane::IsControl(key.KeyChar)) continue;

@@ -8,6 +8,7 @@
 #include "access/RememberedVaultState.h"
 #include "access/RememberedVaults.h"
 #include "access/Unlock.h"
+#include "console/FormScreen.h"
 #include "console/Prompts.h"
 #include "console/ScreenFrame.h"
 #include "console/StatusScreens.h"
@@ -127,11 +128,9 @@ bool LoadVaultFlow() {
 }
 
 bool ChooseVaultToLoad() {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   const std::vector<std::u16string> remembered = TakeRememberedVaults();
-
-  console.Clear();
-  DrawHeader(u"Load A Vault");
+  const FormScreen form(u"Load A Vault");
+  Vorlane::Console& console = Vorlane::CurrentConsole();
   ListRememberedVaults(console, remembered);
 
   const std::optional<std::u16string> typed = ReadLineOrCancel(u"  Selection / Path: ");
@@ -169,9 +168,8 @@ std::optional<std::u16string> SelectVaultFromDirectory(std::u16string_view folde
   }
   SortVaultPaths(vaults);
 
+  const FormScreen form(u"Select Vault");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Select Vault");
   console.WriteLine(u"  Folder: " + std::u16string(folder));
   console.WriteLine();
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include "access/PasswordPolicy.h"
 #include "console/SafeConsole.h"
 #include "platform/Current.h"
+#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -108,12 +110,13 @@ std::optional<Vorlane::SecureChars> ReadNewVaultPassword() {
       continue;
     }
     if (key.Key == Key::Backspace) {
-      if (password.empty()) continue;
-      password.pop_back();
-      if (password.size() < EchoCapacity(layout)) {
+      // One asterisk per unit: a pair takes back two.
+      const std::size_t removed = Vorlane::RemoveLastCharacter(password);
+      const std::size_t echoed = std::min(password.size() + removed, EchoCapacity(layout));
+      if (password.size() < echoed) {
         try {
           console.SetCursorPosition(layout.inputColumn + static_cast<int>(password.size()), layout.inputRow);
-          console.Write(u" ");
+          console.Write(std::u16string(echoed - password.size(), u' '));
         } catch (const Vorlane::ConsoleError&) {
         }
       }

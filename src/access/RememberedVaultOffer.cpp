@@ -34,10 +34,9 @@ void TryWriteBack(const std::vector<std::u16string>& vaults) {
   }
 }
 
+// Below the header drawn by the offer's form.
 void DrawVaultList(const std::vector<std::u16string>& vaults) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Select Vault");
   for (std::size_t i = 0; i < vaults.size(); ++i) {
     console.WriteLine(u"  " + Vorlane::ToU16(static_cast<std::int64_t>(i + 1)) + u". " +
                       Vorlane::GetFileName(vaults[i]));
@@ -54,6 +53,7 @@ bool TryResolveRememberedVault() {
   const std::vector<std::u16string> vaults = VaultsToOffer();
   if (vaults.empty()) return false;
   TryWriteBack(vaults);
+  const FormScreen form(u"Select Vault");
   DrawVaultList(vaults);
 
   const std::u16string count = Vorlane::ToU16(static_cast<std::int64_t>(vaults.size()));

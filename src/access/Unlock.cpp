@@ -26,10 +26,9 @@ void WriteColouredLine(std::u16string_view text, Vorlane::ConsoleColor colour) {
   console.ResetColor();
 }
 
+// Below the header drawn by the attempt's form.
 void DrawUnlockScreen() {
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Unlock Vault");
   console.WriteLine(u"  Vault: " + s_vaultPath);
   console.WriteLine();
 }
@@ -85,6 +84,7 @@ AttemptResult OpenWithPassword(const Vorlane::SecureChars& password) {
 
 bool UnlockExistingVault() {
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    const FormScreen form(u"Unlock Vault");
     DrawUnlockScreen();
     std::optional<Vorlane::SecureChars> password = ReadPassword(u"  Master password: ");
     if (!password) return false;

@@ -70,9 +70,10 @@ void VaultSelectorLoop(const VaultMenuFlows& flows) {
     UnloadVault();
   }
 
+  WholeScreen menu(DrawVaultMenu);
   for (;;) {
-    DrawVaultMenu();
-    const int key = Vorlane::CurrentConsole().ReadKey().Key;
+    menu.Draw();
+    const int key = menu.ReadKey().Key;
     if (IsDigitKey(key, 1)) {
       if (flows.CreateNewVaultFlow() && HandOver(flows)) return;
     } else if (IsDigitKey(key, 2)) {

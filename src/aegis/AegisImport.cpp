@@ -7,6 +7,7 @@
 #include "aegis/AegisImportEntries.h"
 #include "aegis/ImportMerge.h"
 #include "aegis/Json.h"
+#include "console/FormScreen.h"
 #include "console/Popups.h"
 #include "console/ScreenFrame.h"
 #include "console/StatusScreens.h"
@@ -51,16 +52,15 @@ std::optional<JsonValue> OpenEncryptedDatabase(const JsonValue& root) {
 }
 
 bool ConfirmSummary(const AegisImportBatch& batch) {
+  const FormScreen form(u"Import - Aegis Authenticator");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Import - Aegis Authenticator");
   console.WriteLine(u"  TOTP entries ready to import : " +
                     Vorlane::ToU16(static_cast<std::int64_t>(batch.ready.size())));
   console.WriteLine(u"  Unsupported entries skipped  : " + Vorlane::ToU16(batch.unsupported));
   console.WriteLine(u"  Invalid entries skipped      : " + Vorlane::ToU16(batch.invalid));
   console.WriteLine();
   console.WriteLine(u"  Import these entries into the current vault? (Y/N)");
-  return console.ReadKey().Key == Vorlane::ConsoleKey::A + (u'Y' - u'A');
+  return ReadKeyOnForm().Key == Vorlane::ConsoleKey::A + (u'Y' - u'A');
 }
 
 // Everything from reading the file on; errors reach the caller's handler.

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "aegis/AegisImportEntries.h"
+#include "console/FormScreen.h"
 #include "console/ScreenFrame.h"
 #include "platform/Current.h"
 #include "platform/Utf16.h"
@@ -48,10 +49,9 @@ void WriteIdentity(std::u16string_view label, const TotpEntry& entry) {
   console.WriteLine();
 }
 
+// Below the header drawn by the question's form.
 void DrawDuplicateQuestion(const TotpEntry& existing, const TotpEntry& imported) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Import - Duplicate TOTP");
   console.SetForegroundColor(ConsoleColor::Yellow);
   console.WriteLine(u"  A TOTP entry with the same secret already exists.");
   console.ResetColor();
@@ -70,9 +70,10 @@ constexpr int LetterKey(char16_t letter) { return Key::A + (letter - u'A'); }
 
 // Asks about one duplicate; true to overwrite it. A or K also change the mode.
 bool AskOverwrite(const TotpEntry& existing, const TotpEntry& imported, DuplicateMode& mode) {
+  const FormScreen form(u"Import - Duplicate TOTP");
   DrawDuplicateQuestion(existing, imported);
   for (;;) {
-    const int key = Vorlane::CurrentConsole().ReadKey().Key;
+    const int key = ReadKeyOnForm().Key;
     if (key == LetterKey(u'O')) return true;
     if (key == LetterKey(u'S') || key == Key::Escape) return false;
     if (key == LetterKey(u'A')) {

@@ -6,6 +6,7 @@
 #include "console/Popups.h"
 #include "console/Prompts.h"
 #include "platform/Current.h"
+#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -93,8 +94,7 @@ std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view t
       return Vorlane::SecureChars(std::move(buffer));
     }
     if (key.Key == Key::Backspace) {
-      if (buffer.empty()) continue;
-      buffer.pop_back();
+      if (Vorlane::RemoveLastCharacter(buffer) == 0) continue;
     } else {
       if (Vorlane::IsControl(key.KeyChar)) continue;
       buffer.push_back(key.KeyChar);

@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "console/FormScreen.h"
 #include "platform/Current.h"
+#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -17,13 +19,6 @@ void WritePrompt(Vorlane::Console& console, std::u16string_view prompt) {
   if (!prompt.empty()) console.Write(prompt);
 }
 
-// Takes back the last echoed cell: back one column, blank it, back again.
-void EraseLastEcho(Vorlane::Console& console) {
-  console.Backspace();
-  console.Write(u" ");
-  console.Backspace();
-}
-
 void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
   console.SetForegroundColor(ConsoleColor::Yellow);
   console.WriteLine(text);
@@ -31,15 +26,17 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
 }
 
 // One line typed after the prompt: Esc (nullopt) and Enter end it on a new
-// line, Backspace takes back the last character, other control characters
-// are ignored. `echo` shows each character kept.
+// line, Backspace takes back the last character (both units of a pair),
+// other control characters are ignored. `echo` shows each unit kept in one
+// cell, so a character takes back as many cells as it has units. On a form,
+// a new size writes the form again, this prompt and its echo included.
 template <typename Buffer, typename Echo>
 std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   WritePrompt(console, prompt);
   Buffer buffer;
   for (;;) {
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = ReadKeyOnForm();
     if (key.Key == Key::Escape) {
       console.WriteLine();
       return std::nullopt;
@@ -49,10 +46,7 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
       return std::optional<Buffer>(std::move(buffer));
     }
     if (key.Key == Key::Backspace) {
-      if (!buffer.empty()) {
-        buffer.pop_back();
-        EraseLastEcho(console);
-      }
+      EraseEcho(Vorlane::RemoveLastCharacter(buffer));
       continue;
     }
     if (Vorlane::IsControl(key.KeyChar)) continue;
@@ -64,6 +58,14 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
 void EchoTyped(Vorlane::Console& console, char16_t typed) { console.Write(std::u16string_view(&typed, 1)); }
 
 }  // namespace
+
+void EraseEcho(std::size_t cells) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  for (std::size_t i = 0; i < cells; ++i) console.Backspace();
+  if (cells == 0) return;
+  console.Write(std::u16string(cells, u' '));
+  for (std::size_t i = 0; i < cells; ++i) console.Backspace();
+}
 
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
   const std::optional<Vorlane::SecureChars> line = ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped);
@@ -86,7 +88,7 @@ std::optional<bool> PromptYesNo(std::u16string_view prompt) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
     WritePrompt(console, prompt);
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = ReadKeyOnForm();
     console.WriteLine();
     if (key.Key == Key::A + ('Y' - 'A')) return true;
     if (key.Key == Key::A + ('N' - 'A')) return false;

@@ -5,6 +5,7 @@
 // returns. Esc cancels: every result is std::nullopt then. Control
 // characters and keys that type nothing never enter a field. Console
 // failures reach the caller.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include "platform/SecureBuffer.h"
 
 namespace Program {
+
+// Takes back the last `cells` echoed cells: they are blanked and the cursor
+// is left where the first of them was.
+void EraseEcho(std::size_t cells);
 
 // The typed text exactly as typed (possibly empty), or nullopt on Esc. The
 // line is gathered in wiping memory, so editing it leaves no copies behind;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/FormScreen.h"
 #include "console/ScreenFrame.h"
 #include "platform/Current.h"
 
@@ -38,7 +39,8 @@ void WaitForBack() {
   console.SetForegroundColor(ConsoleColor::DarkGray);
   console.WriteLine(u"  Press any key to return...");
   console.ResetColor();
-  (void)console.ReadKey();
+  // On a form, a new size writes the form again, this hint included.
+  (void)ReadKeyOnForm();
 }
 
 void ShowErrorAndWait(std::u16string_view message) {

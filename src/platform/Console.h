@@ -119,6 +119,10 @@ class Console {
   virtual KeyInfo ReadKey() = 0;
   // Never blocks.
   virtual bool KeyAvailable() = 0;
+  // Blocks until a key is waiting (true) or the window's size changes
+  // (false), so that a screen waiting for a key can draw itself anew at the
+  // new size at once rather than at the next key.
+  virtual bool WaitForKeyOrResize() = 0;
 
   // Puts what was drawn on the screen (the terminal renders lazily).
   virtual void Flush() {}

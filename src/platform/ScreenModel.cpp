@@ -19,14 +19,6 @@ static_assert(sizeof(Cell) == 4 && offsetof(Cell, Attribute) == 2 && std::is_tri
 constexpr unsigned kCharShift = std::endian::native == std::endian::little ? 0 : 16;
 constexpr unsigned kAttributeShift = 16 - kCharShift;
 
-// True for every unit NeedsVisibleSubstitute is true for, and for a few
-// others: it takes the bidirectional controls with everything between them
-// (ellipses and other punctuation among it), in half the instructions.
-constexpr bool MayNeedVisibleSubstitute(char16_t c) {
-  return (c < 0x20u) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
-         (static_cast<std::uint16_t>(c - 0x061Cu) <= 0x2069u - 0x061Cu);
-}
-
 // Whether any unit of the text needs a stand-in. The cheap test runs over
 // the whole text lane by lane (its last step overlapping the one before);
 // only a text it flags is tested exactly.

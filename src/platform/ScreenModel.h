@@ -37,16 +37,30 @@ struct Cell {
 // controls: a terminal that reorders text would otherwise draw the rest of the
 // row, code digits included, in an order of the text's choosing.
 //
+// The bidirectional controls lie in one span of the BMP: U+061C, U+200E,
+// U+200F, U+202A-U+202E and U+2066-U+2069. The exact rule below and the
+// coarse one rows are screened with first share these bounds.
+inline constexpr char16_t kFirstBidiControl = 0x061C;
+inline constexpr char16_t kLastBidiControl = 0x2069;
+
 // Inline and without a branch per range: the screen model tests every row
 // it is given, and the live screen gives it whole rows every second.
 constexpr bool NeedsVisibleSubstitute(char16_t c) {
-  // U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 are the
-  // bidirectional controls; each range is one unsigned 16-bit difference.
+  // Each range is one unsigned 16-bit difference.
   const auto below = [c](unsigned from, unsigned count) -> unsigned {
     return static_cast<std::uint16_t>(c - from) < count;
   };
-  return ((c < 0x20u) | below(0x7F, 0x21) | (c == 0x061Cu) | below(0x200E, 2) | below(0x202A, 5) |
-          below(0x2066, 4)) != 0;
+  return ((c < 0x20u) | below(0x7F, 0x21) | (c == kFirstBidiControl) | below(0x200E, 2) | below(0x202A, 5) |
+          below(0x2066, kLastBidiControl - 0x2066 + 1)) != 0;
+}
+
+// The coarse screen: true for every unit NeedsVisibleSubstitute is true for,
+// and for a few others, as it takes the whole span of the bidirectional
+// controls (ellipses and other punctuation among it) in half the
+// instructions. A text it passes needs no stand-in at all.
+constexpr bool MayNeedVisibleSubstitute(char16_t c) {
+  return (c < 0x20u) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
+         (static_cast<std::uint16_t>(c - kFirstBidiControl) <= kLastBidiControl - kFirstBidiControl);
 }
 
 constexpr char16_t VisibleSubstitute(char16_t c) {

@@ -234,13 +234,23 @@ bool TerminalConsole::KeyAvailable() {
 }
 
 KeyInfo TerminalConsole::ReadKey() {
+  while (!WaitForKeyOrResize()) {
+  }
+  return ready_.PopFront();
+}
+
+bool TerminalConsole::WaitForKeyOrResize() {
+  const int width = model_.Width();
+  const int height = model_.WindowHeight();
   for (;;) {
     CheckEscapeTimeout();
     CollectKeys();
     // After the keys are taken in: a page key scrolls the window without
     // delivering a key, and that scroll must show before the wait below.
+    // The flush also takes in a resize signalled meanwhile.
     Flush();
-    if (!ready_.empty()) return ready_.PopFront();
+    if (!ready_.empty()) return true;
+    if (model_.Width() != width || model_.WindowHeight() != height) return false;
     int timeout = -1;
     if (decoder_.Pending()) {
       auto left = escapeTimeout_ - (std::chrono::steady_clock::now() - lastInput_);

@@ -50,6 +50,7 @@ class TerminalConsole : public Console {
   void WriteBell() override;
   KeyInfo ReadKey() override;
   bool KeyAvailable() override;
+  bool WaitForKeyOrResize() override;
   void Flush() override;
 
   const ScreenModel& Model() const { return model_; }

@@ -35,9 +35,9 @@ void WriteColoured(std::u16string_view line, ConsoleColor colour) {
 }  // namespace
 
 void ClearVaultEntries() {
+  // Written again, with the same code, should the window change size.
+  const FormScreen form(u"Clear Vault");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Clear Vault");
 
   if (s_entries.empty()) {
     console.WriteLine();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/SafeConsole.h"
+#include "console/WholeScreen.h"
 #include "platform/Current.h"
 
 namespace Program {
@@ -33,10 +34,11 @@ class CreditsAnimation {
     ReadWindowSize();
 
     const int step = std::max(1, width_ / 90);
-    int titleRow = std::max(1, height_ / 2 - 2);
-    int makerRow = std::min(height_ - 4, titleRow + 2);
-    int versionRow = std::min(height_ - 3, makerRow + 2);
-    const int webRow = std::max(5, (height_ - 2) / 2);
+    const LineRows entry = EntryRows();
+    int titleRow = entry.title;
+    int makerRow = entry.maker;
+    int versionRow = entry.version;
+    const int webRow = WebRow();
 
     // The title slides in from the left edge.
     const int titleColumn = Centre(kTitle);
@@ -87,11 +89,30 @@ class CreditsAnimation {
     BeepSafe(880, 120);
 
     Blit(height_ - 2, kFooter, Centre(kFooter), ConsoleColor::DarkYellow);
-    (void)console_.ReadKey();
+    // A window of another size gets the settled screen at once, not the
+    // animation again.
+    WholeScreen settled([this] { DrawSettled(); });
+    settled.DrawnFor({width_, height_});
+    (void)settled.ReadKey();
     TrySetCursorVisible(false);
   }
 
  private:
+  struct LineRows {
+    int title;
+    int maker;
+    int version;
+  };
+
+  // The rows the title, maker and version lines enter on.
+  LineRows EntryRows() const {
+    const int title = std::max(1, height_ / 2 - 2);
+    const int maker = std::min(height_ - 4, title + 2);
+    return {title, maker, std::min(height_ - 3, maker + 2)};
+  }
+
+  int WebRow() const { return std::max(5, (height_ - 2) / 2); }
+
   static int Length(std::u16string_view text) { return static_cast<int>(text.size()); }
 
   int Centre(std::u16string_view text) const { return std::max(0, (width_ - Length(text)) / 2); }
@@ -105,6 +126,22 @@ class CreditsAnimation {
     }
     width_ = 80;
     height_ = 25;
+  }
+
+  // Where the animation leaves every line, drawn in the animation's order.
+  void DrawSettled() {
+    try {
+      console_.Clear();
+    } catch (const std::exception&) {
+    }
+    windowTop_ = 0;
+    ReadWindowSize();
+    const LineRows entry = EntryRows();
+    Blit(std::min(entry.title, 1), kTitle, Centre(kTitle), ConsoleColor::Cyan);
+    Blit(std::min(entry.maker, 2), kMaker, Centre(kMaker), ConsoleColor::Magenta);
+    DrawVersion(std::min(entry.version, 3));
+    DrawWebLines(WebRow());
+    Blit(height_ - 2, kFooter, Centre(kFooter), ConsoleColor::DarkYellow);
   }
 
   template <typename Draw>

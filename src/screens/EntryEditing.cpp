@@ -78,9 +78,8 @@ void SaveAndReport(std::u16string_view savedText, std::u16string_view unsavedTex
 }  // namespace
 
 void AddEntry() {
+  const FormScreen form(u"Add TOTP Entry");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Add TOTP Entry");
   if (s_entries.size() >= kMaxVaultEntries) {
     ShowErrorAndWait(kTooManyEntries);
     return;
@@ -141,9 +140,8 @@ void ModifyEntry() {
   // A copy: it holds the very same secret buffer, which matters below.
   const TotpEntry current = s_entries[index];
 
+  const FormScreen form(u"Modify TOTP Entry");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Modify TOTP Entry");
   WriteHint(u"  ENTER keeps the current value. ESC cancels.");
   console.WriteLine();
 
@@ -206,11 +204,9 @@ void DeleteEntry() {
   if (!chosen) return;
   const auto index = static_cast<std::size_t>(*chosen);
 
-  Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Delete TOTP Entry");
-  console.WriteLine(u"  Delete '" + std::u16string(s_entries[index].Name()) + u"'? (Y/N)");
-  const Vorlane::KeyInfo key = console.ReadKey();
+  const FormScreen form(u"Delete TOTP Entry");
+  Vorlane::CurrentConsole().WriteLine(u"  Delete '" + std::u16string(s_entries[index].Name()) + u"'? (Y/N)");
+  const Vorlane::KeyInfo key = ReadKeyOnForm();
   if (key.Key != Vorlane::ConsoleKey::A + ('Y' - 'A')) return;
 
   s_entries[index].SecretBytes()->ZeroInPlace();

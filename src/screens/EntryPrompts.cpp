@@ -53,9 +53,8 @@ std::optional<TotpAlgorithm> PromptAlgorithm(TotpAlgorithm current, bool editing
 }
 
 std::optional<std::int32_t> PromptForEntryIndex(std::u16string_view action) {
+  const FormScreen form(u"Select Entry");
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  console.Clear();
-  DrawHeader(u"Select Entry");
   const auto count = static_cast<std::int64_t>(s_entries.size());
   for (std::int64_t i = 0; i < count; ++i) {
     std::u16string line = u"  " + Vorlane::ToU16(i + 1) + u". ";

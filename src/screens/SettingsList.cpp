@@ -1,11 +1,10 @@
 #include "screens/SettingsList.h"
 
 #include "platform/Console.h"
-#include "platform/Current.h"
 
 namespace Program {
 
-void RunSettingsList(int itemCount, int& selected, const std::function<void(int, bool)>& drawItem,
+void RunSettingsList(WholeScreen& screen, int itemCount, int& selected, const std::function<void(int, bool)>& drawItem,
                      const std::function<void()>& activate) {
   namespace Key = Vorlane::ConsoleKey;
   const auto moveTo = [&](int index) {
@@ -13,9 +12,8 @@ void RunSettingsList(int itemCount, int& selected, const std::function<void(int,
     selected = index;
     drawItem(selected, true);
   };
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = screen.ReadKey();
     switch (key.Key) {
       case Key::UpArrow:
         moveTo(selected == 0 ? itemCount - 1 : selected - 1);

@@ -71,8 +71,8 @@ std::u16string_view BadgeValue(int index) {
 class SettingsScreen {
  public:
   void Run() {
-    DrawScreen();
-    RunSettingsList(kItemCount, selected_, [this](int index, bool selected) { DrawItem(index, selected); },
+    screen_.Draw();
+    RunSettingsList(screen_, kItemCount, selected_, [this](int index, bool selected) { DrawItem(index, selected); },
                     [this] { Activate(); });
   }
 
@@ -141,7 +141,7 @@ class SettingsScreen {
       default:
         return;
     }
-    DrawScreen();
+    screen_.Draw();
   }
 
   // A switch redraws its own row; a failure to store it is shown below the
@@ -152,9 +152,10 @@ class SettingsScreen {
       return;
     }
     ReportFailureAt(belowFooterRow_, *failure);
-    DrawScreen();
+    screen_.Draw();
   }
 
+  WholeScreen screen_{[this] { DrawScreen(); }};
   int selected_ = 0;
   std::array<std::int32_t, kItemCount> rows_{};
   std::int32_t belowFooterRow_ = -1;

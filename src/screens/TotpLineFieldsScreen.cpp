@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/Kit.h"
@@ -44,8 +45,8 @@ bool IsEnabled(int index) {
 class LayoutScreen {
  public:
   void Run() {
-    DrawScreen();
-    RunSettingsList(kFieldCount, selected_, [this](int index, bool selected) { DrawItem(index, selected); },
+    screen_.Draw();
+    RunSettingsList(screen_, kFieldCount, selected_, [this](int index, bool selected) { DrawItem(index, selected); },
                     [this] { Toggle(); });
   }
 
@@ -72,10 +73,19 @@ class LayoutScreen {
     belowFooterRow_ = CursorRowOrUnknown();
   }
 
+  static std::u16string_view SummaryLead() { return u"  Current layout: "; }
+
+  // Whether the summary line stays on its own row in this window. One that
+  // runs on would be written over the rows below it, which a fresh draw
+  // moves down instead.
+  static bool SummaryFitsItsRow() {
+    return SummaryLead().size() + TotpScreenFieldsSummary().size() < static_cast<std::size_t>(SafeRowWidth());
+  }
+
   void DrawSummary() {
     BlankRowForRedraw(summaryRow_, SafeRowWidth());
     Vorlane::Console& console = Vorlane::CurrentConsole();
-    console.Write(u"  Current layout: ");
+    console.Write(SummaryLead());
     console.SetForegroundColor(ConsoleColor::Gray);
     console.Write(TotpScreenFieldsSummary());
     console.ResetColor();
@@ -88,20 +98,26 @@ class LayoutScreen {
   }
 
   void Toggle() {
+    const bool summaryFitted = SummaryFitsItsRow();
     bool& flag = *Fields()[static_cast<std::size_t>(selected_)].flag;
     flag = !flag;
     if (s_automaticSave) {
       if (const std::optional<std::u16string> failure = SaveVaultCatchingError()) {
         // The message lands below the screen, which is then drawn again over it.
         ReportFailureAt(belowFooterRow_, *failure);
-        DrawScreen();
+        screen_.Draw();
         return;
       }
+    }
+    if (!summaryFitted || !SummaryFitsItsRow()) {
+      screen_.Draw();
+      return;
     }
     DrawItem(selected_, true);
     DrawSummary();
   }
 
+  WholeScreen screen_{[this] { DrawScreen(); }};
   int selected_ = 0;
   std::int32_t summaryRow_ = -1;
   std::array<std::int32_t, kFieldCount> rows_{};

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "console/SafeConsole.h"
 #include "console/StatusScreens.h"
+#include "console/WholeScreen.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "screens/EntryIndexPrompt.h"
@@ -30,7 +30,7 @@ constexpr std::int32_t kSavedStatusMs = 500;
 // is nullopt rather than a magic number, so no real second is mistaken for it.
 struct TotpScreenState {
   std::vector<std::int32_t> rows;
-  std::int32_t drawnWidth = 0;
+  WindowSize drawnFor;
   std::optional<std::int32_t> revealChoice;
   std::optional<std::int64_t> lastPaintedSecond;
   std::optional<std::int64_t> lastBeepSecond;
@@ -51,7 +51,7 @@ bool IsLetterKey(const Vorlane::KeyInfo& key, char16_t upperCaseLetter) {
 // the painted rows (the screen was cleared), so the first pass after it
 // paints the rows around the window and may beep again.
 void Redraw(TotpScreenState& state) {
-  state.drawnWidth = SafeRowWidth();
+  state.drawnFor = CurrentWindowSize();
   state.rows = DrawTotpScreen();
   state.lastPaintedSecond.reset();
   state.lastBeepSecond.reset();
@@ -60,9 +60,11 @@ void Redraw(TotpScreenState& state) {
 
 // A row is rewritten short of the window's last column, which therefore
 // keeps whatever a wider window left there: a new width takes a full
-// redraw, or a stale digit would read as part of a code. A resize is no
-// reason to beep twice in one second.
-void RedrawForNewWidth(TotpScreenState& state) {
+// redraw, or a stale digit would read as part of a code. A new height takes
+// one too, or the window keeps the place a shorter one scrolled to, with the
+// header and the codes above it. A resize is no reason to beep twice in one
+// second.
+void RedrawForNewSize(TotpScreenState& state) {
   const std::optional<std::int64_t> lastBeepSecond = state.lastBeepSecond;
   Redraw(state);
   state.lastBeepSecond = lastBeepSecond;
@@ -132,7 +134,7 @@ bool TotpMenu() {
   TotpScreenState state;
   Redraw(state);
   for (;;) {
-    if (SafeRowWidth() != state.drawnWidth) RedrawForNewWidth(state);
+    if (CurrentWindowSize() != state.drawnFor) RedrawForNewSize(state);
     // One reading of the clock per pass: the repaint and every code in it
     // use the same second.
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());

@@ -73,6 +73,39 @@ class WindowResize(unittest.TestCase):
         self.assertEqual(self.ops_row(s)[CODE], "*" * 7 + " ", s.dump())
 
 
+    # Settings drawn at 100 columns, a switch turned at 40, the window widened again: the screen is drawn whole
+    # at each size while it waits for a key, so the switched row reads its new badge and the row below is intact.
+    def test_settings_switched_in_a_narrowed_window_shows_its_state_when_widened(self):
+        s = self.open_vault(hide_codes=False)
+        s.send("s")
+        s.wait_for("Clear Vault")
+        s.resize(30, 40)
+        # Drawn anew at 40 columns, each item runs on into the row below it.
+        s.wait_until(lambda: "FF ]" in [line.rstrip() for line in s.lines()], what="the items drawn in 40 columns")
+        s.enter()
+        s.settle()
+        s.resize(30, 100)
+        s.wait_until(lambda: " " * 46 + "VORLANE" in [line.rstrip() for line in s.lines()],
+                     what="the header centred in 100 columns")
+        s.settle()
+        hide = s.lines()[s.row_of("Hide TOTP Behind Asterisks")]
+        self.assertEqual(hide[38:44], "[ ON ]", s.dump())
+        keyfile = s.lines()[s.row_of("Enable Keyfile")]
+        self.assertTrue(keyfile.startswith("    Enable Keyfile"), s.dump())
+        s.esc()
+        s.wait_for("1. Ops")
+
+    # A spell at 10 rows and back to 30: the TOTP screen shows its header and its code again.
+    def test_totp_screen_shows_its_header_again_after_a_short_spell(self):
+        s = self.open_vault(hide_codes=False)
+        s.resize(10, 100)
+        s.settle()
+        s.resize(30, 100)
+        s.wait_until(lambda: s.lines()[1].strip() == "VORLANE", what="the header back at the top")
+        s.wait_until(lambda: s.row_of("1. Ops") is not None, what="the code row in view")
+
+
+
 class NarrowWindow(unittest.TestCase):
     def setUp(self):
         self.root = e2e.temporary_root(self, "vorlane-narrow-")

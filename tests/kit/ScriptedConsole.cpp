@@ -12,7 +12,7 @@ const char* ConsoleOpName(ConsoleOp op) {
       "Write", "WriteLine", "Backspace", "ForegroundColor", "SetForegroundColor", "ResetColor", "Clear",
       "GetCursorPosition", "SetCursorPosition", "SetCursorVisible", "WindowWidth", "WindowHeight", "WindowTop",
       "WindowLeft", "BufferWidth", "BufferHeight", "SetWindowTop", "WriteRowCharacters", "WriteRowAttributes",
-      "Beep", "WriteBell", "ReadKey", "KeyAvailable", "Flush",
+      "Beep", "WriteBell", "ReadKey", "KeyAvailable", "WaitForKeyOrResize", "Flush",
   };
   return kNames[static_cast<std::size_t>(op)];
 }
@@ -284,6 +284,19 @@ bool ScriptedConsole::KeyAvailable() {
     return false;
   }
   return !events_.front().IsResize && Due(events_.front());
+}
+
+// Resizes at the head of the script take effect now, however far ahead
+// they are timed; a key behind them is left for the next wait. Otherwise the
+// key read that follows finds the next key, a planned failure, or the end of
+// the script.
+bool ScriptedConsole::WaitForKeyOrResize() {
+  Enter(ConsoleOp::WaitForKeyOrResize);
+  if (events_.empty() || !events_.front().IsResize) return true;
+  const int width = model_.Width();
+  const int height = model_.WindowHeight();
+  ApplyResizes(true);
+  return model_.Width() == width && model_.WindowHeight() == height;
 }
 
 void ScriptedConsole::Flush() { Enter(ConsoleOp::Flush); }

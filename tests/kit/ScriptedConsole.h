@@ -33,7 +33,7 @@ enum class ConsoleOp {
   Write, WriteLine, Backspace, ForegroundColor, SetForegroundColor, ResetColor, Clear,
   GetCursorPosition, SetCursorPosition, SetCursorVisible, WindowWidth, WindowHeight, WindowTop,
   WindowLeft, BufferWidth, BufferHeight, SetWindowTop, WriteRowCharacters, WriteRowAttributes,
-  Beep, WriteBell, ReadKey, KeyAvailable, Flush,
+  Beep, WriteBell, ReadKey, KeyAvailable, WaitForKeyOrResize, Flush,
 };
 constexpr std::size_t kConsoleOpCount = static_cast<std::size_t>(ConsoleOp::Flush) + 1;
 const char* ConsoleOpName(ConsoleOp op);
@@ -152,6 +152,7 @@ class ScriptedConsole : public Console {
   void WriteBell() override;
   KeyInfo ReadKey() override;
   bool KeyAvailable() override;
+  bool WaitForKeyOrResize() override;
   void Flush() override;
 
  private:

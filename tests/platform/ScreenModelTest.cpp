@@ -167,6 +167,32 @@ TEST(ScreenModelTest, AControlAtAnyPositionOfAnyLengthIsStoredAsItsStandIn) {
   EXPECT_EQ(Trimmed(model, 0), plain);
 }
 
+// The coarse screen decides whether the exact rule looks at a row at all:
+// every unit, at every position of a block of eight (and of a longer text
+// whose last step overlaps the one before), must come out as its stand-in.
+// A bound of the screen that drifts from the rule lets that unit through raw.
+TEST(ScreenModelTest, EveryUnitAtEveryPositionOfABlockComesOutAsTheRuleSays) {
+  ScreenModel model(16, 5, 10);
+  for (const std::size_t length : {std::size_t{8}, std::size_t{11}}) {
+    std::u16string text(length, u'x');
+    for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+      const auto c = static_cast<char16_t>(unit);
+      ASSERT_TRUE(!NeedsVisibleSubstitute(c) || MayNeedVisibleSubstitute(c)) << unit;
+      for (std::size_t at = 0; at < length; ++at) {
+        text[at] = c;
+        model.WriteRowCharacters(0, text);
+        text[at] = u'x';
+        for (std::size_t k = 0; k < length; ++k) {
+          const char16_t expected = k == at ? VisibleSubstitute(c) : u'x';
+          if (model.At(static_cast<int>(k), 0).Char != expected) {
+            FAIL() << "unit " << unit << " at " << at << " of " << length << ": cell " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
 // A row grown by a longer write keeps the characters and colours it had.
 TEST(ScreenModelTest, AGrowingRowKeepsItsCellsAndTheNewOnesAreBlank) {
   ScreenModel model(40, 5, 10);

@@ -72,21 +72,23 @@ TEST_F(TotpScreenRepaintTest, RowsThatLeaveTheBandAreBlanked) {
   }
 }
 
+// A taller window is drawn whole again and stands at the list's end; its
+// band reaches rows the first pass left alone, and they are painted before
+// the second ends. The list is long enough that even the taller band
+// leaves rows beyond it.
 TEST_F(TotpScreenRepaintTest, AResizedWindowIsPaintedInTheSameSecond) {
-  MakeEntries(200);
+  MakeEntries(400);
   platform.clock.SetNow(At(kStart));
   console.QueueResizeAt(At(kStart, 200), 80, 120);
   TypeAt(At(kStart, 400), 0x1B);
   ASSERT_FALSE(Program::TotpMenu());
-  // The taller window's band reaches rows the first pass left alone; they
-  // were painted before the second ended.
   const int top = console.CurrentWindowTop();
-  const int lastRow = console.FindRow(u"200. Entry 200");
+  const int lastRow = console.FindRow(u"400. Entry 400");
   ASSERT_EQ(console.CurrentWindowHeight(), 120);
-  ASSERT_LT(lastRow - 199, top - 120) << "some rows must lie beyond the band";
-  ASSERT_LT(top - 25, lastRow) << "the first band must not hold every row";
-  for (int i = 0; i < 200; ++i) {
-    const int row = lastRow - 199 + i;
+  ASSERT_LT(lastRow - 399, top - 120) << "some rows must lie beyond the band";
+  ASSERT_LT(top - 120, lastRow - 25 - 25) << "the first band must not hold every row the second one does";
+  for (int i = 0; i < 400; ++i) {
+    const int row = lastRow - 399 + i;
     EXPECT_EQ(console.Row(row) != u"", row >= top - 120) << i;
   }
 }

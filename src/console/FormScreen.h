@@ -1,0 +1,44 @@
+#pragma once
+// A screen that asks one question after another below its header: what it
+// writes after the header runs on line by line, so writing it again at
+// another width wraps it as a fresh draw would. The form notes everything
+// written while it is open, and at any change of the window's size its
+// prompts draw the header for the new size and write the rest again, the
+// answers typed so far included. A form that moves the cursor, writes rows
+// directly or clears the console can no longer be written again that way;
+// it then stays as it is at a resize, as any screen did before.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/WholeScreen.h"
+#include "platform/Console.h"
+
+namespace Program {
+
+class FormScreen {
+ public:
+  // Clears the console and draws the header with `subtitle`; until the
+  // form is closed, the current console is the form's, which notes and
+  // passes on every call.
+  explicit FormScreen(std::u16string_view subtitle);
+  ~FormScreen();
+  FormScreen(const FormScreen&) = delete;
+  FormScreen& operator=(const FormScreen&) = delete;
+
+  class Recorder;
+
+ private:
+  std::unique_ptr<Recorder> recorder_;
+  Vorlane::Console* previous_;
+};
+
+// The screen a prompt waits on: the innermost open form that can still be
+// written again, or nullptr.
+WholeScreen* CurrentFormScreen();
+
+// One key; the open form, if any, is written again at any change of size
+// while the key is awaited.
+Vorlane::KeyInfo ReadKeyOnForm();
+
+}  // namespace Program

@@ -1,0 +1,35 @@
+#include "console/WholeScreen.h"
+
+#include <utility>
+
+#include "console/SafeConsole.h"
+#include "platform/Current.h"
+
+namespace Program {
+
+WindowSize CurrentWindowSize() { return {SafeRowWidth(), SafeWindowHeight()}; }
+
+WholeScreen::WholeScreen(std::function<void()> draw) : draw_(std::move(draw)) {}
+
+// The size is taken before drawing: a resize while the screen is drawn
+// then shows as a change, and the screen is drawn once more.
+void WholeScreen::Draw() {
+  drawnFor_ = CurrentWindowSize();
+  draw_();
+}
+
+bool WholeScreen::Resized() const { return CurrentWindowSize() != drawnFor_; }
+
+void WholeScreen::RedrawIfResized() {
+  if (Resized()) Draw();
+}
+
+Vorlane::KeyInfo WholeScreen::ReadKey() {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  for (;;) {
+    RedrawIfResized();
+    if (console.WaitForKeyOrResize() && !Resized()) return console.ReadKey();
+  }
+}
+
+}  // namespace Program

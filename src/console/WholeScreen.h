@@ -1,0 +1,46 @@
+#pragma once
+// A screen of many lines drawn for the window's size. Rows rewritten in
+// place assume the layout of the last full draw, and a new width or height
+// breaks that layout (a row that fitted runs into the next one, a column a
+// wider window wrote stays, the window shows blank rows below the menu). So
+// any change of size draws the screen whole again, while the screen waits
+// for a key as well as between its own passes.
+#include <cstdint>
+#include <functional>
+
+#include "platform/Console.h"
+
+namespace Program {
+
+// A window's size as the screens lay themselves out for it.
+struct WindowSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The size now; never raises (the safe queries' fallbacks when unreadable).
+WindowSize CurrentWindowSize();
+
+class WholeScreen {
+ public:
+  // `draw` clears the console and draws the whole screen for its size.
+  explicit WholeScreen(std::function<void()> draw);
+
+  // Draws the whole screen, noting the size it was drawn for.
+  void Draw();
+  // The screen was drawn by other means (an animation) for `size`.
+  void DrawnFor(WindowSize size) { drawnFor_ = size; }
+  bool Resized() const;
+  // For screens that poll: draws anew when the size changed since the last draw.
+  void RedrawIfResized();
+  // One key; each change of size while it is awaited draws the screen anew
+  // first. Console failures reach the caller.
+  Vorlane::KeyInfo ReadKey();
+
+ private:
+  std::function<void()> draw_;
+  WindowSize drawnFor_;
+};
+
+}  // namespace Program

@@ -1,0 +1,231 @@
+// Every screen reachable from the TOTP screen and the vault menu, with the
+// window changing size after every key: narrower, wider, shorter, taller in
+// turn. Whatever the window shows while the screen waits for its next key
+// must be what a screen drawn at that size from the start shows after the
+// same keys, cell for cell and colour for colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "access/AccessFlowSupport.h"
+#include "access/CreateVault.h"
+#include "access/LoadVault.h"
+#include "access/Unlock.h"
+#include "access/VaultMenu.h"
+#include "kit/ScriptedConsole.h"
+#include "platform/KeyDecoder.h"
+#include "platform/Utf16.h"
+#include "screens/CreditsScreen.h"
+#include "screens/ScreenTestSupport.h"
+#include "screens/TotpScreen.h"
+#include "support/EntryBuilder.h"
+#include "vault/AppState.h"
+
+namespace {
+
+using TestSupport::TestEntry;
+using Vorlane::KeyInfo;
+using Vorlane::ScriptedConsole;
+namespace Key = Vorlane::ConsoleKey;
+
+struct Size {
+  int width;
+  int height;
+};
+
+constexpr Size kStart{100, 30};
+// One size change after each key, in this order, round and round.
+constexpr std::array<Size, 4> kChanges{{{40, 30}, {140, 30}, {140, 10}, {120, 36}}};
+
+KeyInfo Char(char16_t c) { return Vorlane::KeyForCharacter(c); }
+KeyInfo Press(int key) { return KeyInfo{key, 0, 0}; }
+
+struct SweepCase {
+  const char* name;
+  std::vector<KeyInfo> reach;  // from the start of `run` to the screen under test
+  std::vector<KeyInfo> steps;  // keys on that screen, each followed by a size change
+  std::function<void()> run;
+};
+
+// What the screen shows: every row's text and colours, and where the
+// window stands when the screen fits in it. A screen taller than its window
+// leaves the window where its cursor went last, which an in-place row
+// rewrite moves on purpose.
+struct Shown {
+  std::vector<std::u16string> rows;
+  std::vector<std::vector<Vorlane::ConsoleColor>> colours;
+  int windowTop = -1;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+class ResizeSweepTest : public AccessTest::TempFolderFlowTest {
+ protected:
+  // The same vault for every run: codes hidden and no progress bar, so
+  // nothing on the TOTP screen depends on the virtual second; automatic
+  // save on, so switches save (into the counter).
+  void OpenVault() {
+    ScreenTest::OpenVaultInMemory();
+    for (const char16_t* name : {u"Mail", u"A name far longer than a narrow window is wide", u"Bank"}) {
+      Program::s_entries.push_back(TestEntry(name).Secret({1, 2, 3, 4, 5}).Build());
+    }
+    Program::s_hideCodes = true;
+    Program::s_showProgressBar = false;
+    Program::s_automaticSave = true;
+  }
+
+  // Runs the case from a fresh vault in a window of `start`, with the first
+  // `stepCount` steps and the given size changes (one before the first step
+  // and one after each), until the script runs out while the screen waits.
+  Shown RunUntilWaiting(const SweepCase& sweep, Size start, std::size_t stepCount, const std::vector<Size>& changes) {
+    OpenVault();
+    ScreenTest::SaveCounter saves;
+    AccessTest::ScopedSettingsHome home(folder.NativePath("data"));
+    Vorlane::ScriptedPlatform platform(start.width, start.height);
+    ScriptedConsole& console = platform.console;
+    console.SetIdlePollLimit(5);
+    for (const KeyInfo& key : sweep.reach) console.QueueKey(key);
+    for (std::size_t i = 0; i <= stepCount; ++i) {
+      if (i > 0) console.QueueKey(sweep.steps[i - 1]);
+      if (i < changes.size()) console.QueueResize(changes[i].width, changes[i].height);
+    }
+    EXPECT_THROW(sweep.run(), Vorlane::ScriptExhaustedError);
+    Shown shown;
+    const int used = console.Model().UsedRows();
+    for (int row = 0; row < used; ++row) {
+      shown.rows.push_back(console.Row(row));
+      shown.colours.push_back(console.RowColors(row));
+    }
+    // Blank rows at the end are no difference.
+    while (!shown.rows.empty() && shown.rows.back().empty()) {
+      shown.rows.pop_back();
+      shown.colours.pop_back();
+    }
+    if (used <= console.CurrentWindowHeight()) shown.windowTop = console.CurrentWindowTop();
+    return shown;
+  }
+
+  void Sweep(const SweepCase& sweep) {
+    for (std::size_t steps = 0; steps <= sweep.steps.size(); ++steps) {
+      std::vector<Size> changes;
+      for (std::size_t i = 0; i <= steps; ++i) changes.push_back(kChanges[i % kChanges.size()]);
+      const Size last = changes.back();
+      SCOPED_TRACE(testing::Message() << sweep.name << ", after " << steps << " keys, at " << last.width << "x"
+                                      << last.height);
+      const Shown resized = RunUntilWaiting(sweep, kStart, steps, changes);
+      const Shown fresh = RunUntilWaiting(sweep, last, steps, {});
+      for (std::size_t row = 0; row < std::max(fresh.rows.size(), resized.rows.size()); ++row) {
+        const auto text = [row](const Shown& shown) {
+          return row < shown.rows.size() ? Vorlane::Utf16ToUtf8(shown.rows[row]) : std::string("(none)");
+        };
+        EXPECT_EQ(text(resized), text(fresh)) << "row " << row;
+      }
+      EXPECT_EQ(resized.windowTop, fresh.windowTop);
+      EXPECT_TRUE(resized == fresh) << "colours differ";
+    }
+  }
+
+  static void RunTotpScreen() { (void)Program::TotpMenu(); }
+};
+
+TEST_F(ResizeSweepTest, TheTotpScreen) {
+  Sweep({"TOTP screen", {}, {Char(u'x'), Char(u'x'), Char(u'x'), Char(u'x')}, RunTotpScreen});
+}
+
+TEST_F(ResizeSweepTest, TheSettingsScreen) {
+  // Switches hiding codes off, walks down, switches automatic save off.
+  Sweep({"settings",
+         {Char(u's')},
+         {Press(Key::Enter), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::Enter),
+          Press(Key::UpArrow)},
+         RunTotpScreen});
+}
+
+TEST_F(ResizeSweepTest, TheLayoutScreen) {
+  // Every field on, one after another: the summary outgrows a narrow row.
+  Sweep({"TOTP-line layout",
+         {Char(u's'), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::DownArrow),
+          Press(Key::DownArrow), Press(Key::Enter)},
+         {Press(Key::Enter), Press(Key::DownArrow), Press(Key::Enter), Press(Key::DownArrow), Press(Key::Enter),
+          Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::Enter)},
+         RunTotpScreen});
+}
+
+TEST_F(ResizeSweepTest, TheEntryListUnderItsPrompt) {
+  Sweep({"entry list", {Char(u'2')}, {Char(u'1'), Press(Key::Backspace), Char(u'3')}, RunTotpScreen});
+}
+
+// Each answer given, a correction among them, stays in place across sizes.
+TEST_F(ResizeSweepTest, TheAddEntryForm) {
+  Sweep({"add entry",
+         {Char(u'1')},
+         {Char(u'M'), Char(u'a'), Press(Key::Backspace), Char(u'x'), Char(u'\r'), Char(u'G'), Char(u'\r'),
+          Char(u'\r'), Char(u'J'), Char(u'B'), Char(u'S'), Char(u'W'), Char(u'Y'), Char(u'3'), Char(u'\r'),
+          Char(u'4'), Char(u'\r')},
+         RunTotpScreen});
+}
+
+TEST_F(ResizeSweepTest, TheModifyEntryForm) {
+  Sweep({"modify entry",
+         {Char(u'2'), Char(u'2'), Char(u'\r')},
+         {Char(u'N'), Char(u'\r'), Char(u'\r'), Char(u'q'), Char(u'\r')},
+         RunTotpScreen});
+}
+
+TEST_F(ResizeSweepTest, TheDeleteQuestion) {
+  Sweep({"delete question", {Char(u'3'), Char(u'2'), Char(u'\r')}, {}, RunTotpScreen});
+}
+
+TEST_F(ResizeSweepTest, TheVaultMenu) {
+  Sweep({"vault menu",
+         {},
+         {Char(u'x'), Char(u'9'), Char(u'x'), Char(u'x')},
+         [] {
+           const auto no = [] { return false; };
+           Program::VaultSelectorLoop(Program::VaultMenuFlows{no, no, no, no, no});
+         }});
+}
+
+TEST_F(ResizeSweepTest, TheCreateVaultForm) {
+  Sweep({"create vault",
+         {},
+         {Char(u'w'), Char(u'x'), Press(Key::Backspace), Char(u'\r'), Char(u'/'), Char(u't')},
+         [] { (void)Program::CreateNewVaultFlow(); }});
+}
+
+TEST_F(ResizeSweepTest, TheLoadVaultForm) {
+  Sweep({"load vault", {}, {Char(u'/'), Char(u'a'), Press(Key::Backspace)}, [] { (void)Program::ChooseVaultToLoad(); }});
+}
+
+TEST_F(ResizeSweepTest, TheUnlockForm) {
+  Sweep({"unlock", {}, {Char(u'p'), Char(u'q'), Press(Key::Backspace)}, [this] {
+           Program::s_vaultPath = folder.Path("work.vault");
+           (void)Program::UnlockExistingVault();
+         }});
+}
+
+// Any key ends the credits, so each size change is tried on its own.
+TEST_F(ResizeSweepTest, TheCreditsOnceSettled) {
+  for (const Size size : kChanges) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    const SweepCase credits{"credits", {}, {}, [] { Program::ShowCredits(); }};
+    EXPECT_TRUE(RunUntilWaiting(credits, kStart, 0, {size}) == RunUntilWaiting(credits, size, 0, {}));
+  }
+}
+
+// The window grown back after a short spell shows the header and the
+// first codes again, not the menu and blank rows below it.
+TEST_F(ResizeSweepTest, TheTotpScreenShowsItsHeaderAgainAfterAShortSpell) {
+  const SweepCase totp{"TOTP screen", {}, {Char(u'x')}, RunTotpScreen};
+  const Shown shown = RunUntilWaiting(totp, {80, 30}, 1, {{80, 10}, {80, 30}});
+  ASSERT_GT(shown.rows.size(), 1u);
+  EXPECT_EQ(shown.windowTop, 0);
+  EXPECT_EQ(shown.rows[1], std::u16string(36, u' ') + u"VORLANE");
+  EXPECT_TRUE(std::any_of(shown.rows.begin(), shown.rows.end(),
+                          [](const std::u16string& row) { return row.starts_with(u"   1. Mail "); }));
+}
+
+}  // namespace
