@@ -16,6 +16,7 @@
 
 #include "aegis/JsonDocument.h"
 #include "platform/Utf16.h"
+#include "platform/Utf8.h"
 
 namespace Program {
 
@@ -354,7 +355,8 @@ std::u16string Located(std::string_view what, std::span<const std::uint8_t> byte
 
 // Whether the bytes are well-formed UTF-8 throughout, as RapidJSON's own
 // check reads it inside strings: no overlong forms, no surrogates, nothing
-// past U+10FFFF. Runs of ASCII go sixteen bytes at a time.
+// past U+10FFFF. Runs of ASCII go sixteen bytes at a time; the rest is
+// read a sequence at a time by the one UTF-8 decoder.
 bool IsValidUtf8(const unsigned char* p, std::size_t n) noexcept {
   std::size_t i = 0;
   while (i < n) {
@@ -366,31 +368,9 @@ bool IsValidUtf8(const unsigned char* p, std::size_t n) noexcept {
         continue;
       }
     }
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t tail = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      tail = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      tail = 2;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      tail = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i <= tail || p[i + 1] < low || p[i + 1] > high) return false;
-    for (std::size_t k = 2; k <= tail; ++k)
-      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-    i += tail + 1;
+    const Vorlane::Utf8Step step = Vorlane::DecodeUtf8Step(p + i, n - i);
+    if (step.status != Vorlane::Utf8Status::Complete) return false;
+    i += step.length;
   }
   return true;
 }

@@ -2,13 +2,12 @@
 // Where a parsed JSON document keeps its tree: the source copy, the nodes
 // and the texts it decodes, in memory it owns. Only the reader and the
 // values it makes look inside.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
 
+#include "platform/PageMemory.h"
 #include "platform/SecureBuffer.h"
 
 namespace Program {
@@ -27,7 +26,7 @@ class JsonArena {
   ~JsonArena() {
     for (const Block& block : blocks_) {
       if (wipe_) Vorlane::Cleanse(block.data, block.used);
-      ::munmap(block.data, block.size);
+      Vorlane::UnmapPages(block.data, block.size);
     }
   }
 
@@ -69,14 +68,11 @@ class JsonArena {
   }
 
   static Block Map(std::size_t size) {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    const bool huge = size >= 4 * kHugePage;
-    if (huge) size = (size + kHugePage - 1) & ~(kHugePage - 1);
-    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED) return Block{nullptr, 0, 0};
-#ifdef MADV_HUGEPAGE
-    if (huge) ::madvise(data, size, MADV_HUGEPAGE);  // a hint: plain pages serve as well
-#endif
+    const bool huge = size >= 4 * Vorlane::kHugePageBytes;
+    if (huge) size = Vorlane::RoundUpToHugePages(size);
+    void* data = Vorlane::MapPages(size);
+    if (data == nullptr) return Block{nullptr, 0, 0};
+    if (huge) Vorlane::AdviseHugePages(data, size);  // a hint: plain pages serve as well
     return Block{static_cast<unsigned char*>(data), size, 0};
   }
 

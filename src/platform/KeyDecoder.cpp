@@ -1,7 +1,10 @@
 #include "platform/KeyDecoder.h"
 
 #include <charconv>
+#include <cstdint>
 #include <vector>
+
+#include "platform/Utf8.h"
 
 namespace Vorlane {
 namespace {
@@ -11,27 +14,8 @@ constexpr std::size_t kMaxSequence = 32;
 
 KeyInfo Key(int key, char16_t c = 0, unsigned modifiers = ConsoleModifiers::None) { return KeyInfo{key, c, modifiers}; }
 
-// Length of a UTF-8 sequence from its lead byte; 0 for a byte that cannot
-// start one.
-int Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether `byte` may follow the bytes already in `seq` (excluding overlongs,
-// surrogates and code points above U+10FFFF at the second byte).
-bool ValidContinuation(std::string_view seq, unsigned char byte) {
-  if ((byte & 0xC0) != 0x80) return false;
-  if (seq.size() != 1) return true;
-  auto lead = static_cast<unsigned char>(seq[0]);
-  if (lead == 0xE0) return byte >= 0xA0;
-  if (lead == 0xED) return byte <= 0x9F;
-  if (lead == 0xF0) return byte >= 0x90;
-  if (lead == 0xF4) return byte <= 0x8F;
-  return true;
-}
+// Whether a byte of 0x80 or above can start a UTF-8 sequence.
+bool StartsUtf8(unsigned char byte) { return DecodeUtf8Step(&byte, 1).status == Utf8Status::Incomplete; }
 
 unsigned ModifiersFromParameter(int p) {
   if (p < 2) return ConsoleModifiers::None;
@@ -137,7 +121,7 @@ void KeyDecoder::StartFresh(unsigned char byte) {
     pending_.assign(1, static_cast<char>(byte));
   } else if (byte < 0x80) {
     Emit(KeyForCharacter(byte));
-  } else if (Utf8Length(byte) > 0) {
+  } else if (StartsUtf8(byte)) {
     altUtf8_ = false;
     pending_.assign(1, static_cast<char>(byte));
   } else {
@@ -146,22 +130,19 @@ void KeyDecoder::StartFresh(unsigned char byte) {
 }
 
 void KeyDecoder::FeedUtf8(unsigned char byte) {
-  if (!ValidContinuation(pending_, byte)) {
-    // The maximal valid prefix becomes one U+FFFD; the byte starts afresh.
-    bool alt = altUtf8_;
-    pending_.clear();
-    Emit(Key(ConsoleKey::None, 0xFFFD, alt ? ConsoleModifiers::Alt : ConsoleModifiers::None));
-    StartFresh(byte);
+  pending_.push_back(static_cast<char>(byte));
+  const Utf8Step step = DecodeUtf8Step(reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size());
+  if (step.status == Utf8Status::Incomplete) return;
+  const bool alt = altUtf8_;
+  pending_.clear();
+  if (step.status == Utf8Status::Complete) {
+    EmitCodePoint(step.scalar, alt);
     return;
   }
-  pending_.push_back(static_cast<char>(byte));
-  auto lead = static_cast<unsigned char>(pending_[0]);
-  int length = Utf8Length(lead);
-  if (static_cast<int>(pending_.size()) < length) return;
-  char32_t cp = lead & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
-  for (std::size_t i = 1; i < pending_.size(); ++i) cp = (cp << 6) | (static_cast<unsigned char>(pending_[i]) & 0x3Fu);
-  pending_.clear();
-  EmitCodePoint(cp, altUtf8_);
+  // What came before the byte (the longest well-formed start) becomes one
+  // U+FFFD; the byte starts afresh.
+  Emit(Key(ConsoleKey::None, 0xFFFD, alt ? ConsoleModifiers::Alt : ConsoleModifiers::None));
+  StartFresh(byte);
 }
 
 void KeyDecoder::FeedEscape(unsigned char byte) {
@@ -178,7 +159,7 @@ void KeyDecoder::FeedEscape(unsigned char byte) {
       Emit(key);
     } else {
       pending_.clear();
-      if (Utf8Length(byte) > 0) {
+      if (StartsUtf8(byte)) {
         altUtf8_ = true;
         pending_.assign(1, static_cast<char>(byte));
       } else {

@@ -42,6 +42,7 @@ class PendingBytes {
   bool empty() const noexcept { return size_ == 0; }
   std::size_t size() const noexcept { return size_; }
   char operator[](std::size_t i) const noexcept { return bytes_[i]; }
+  const char* data() const noexcept { return bytes_; }
   char back() const noexcept { return bytes_[size_ - 1]; }
   // Bytes past the capacity are dropped; callers keep only a sequence's start.
   void push_back(char byte) noexcept {

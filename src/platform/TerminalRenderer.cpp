@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/Utf8.h"
+
 namespace Vorlane {
 namespace {
 
@@ -27,24 +29,6 @@ bool NeedsWholeRow(const std::vector<Cell>& cells) {
     if ((c >= 0xD800 && c <= 0xDFFF) || DisplayWidth(c) != 1) return true;
   }
   return false;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -83,7 +67,7 @@ struct TerminalRenderer::Writer {
   void Put(char32_t cp, std::uint16_t attribute, int width) {
     Pen(attribute);
     if (cp <= 0xFFFF) cp = VisibleSubstitute(static_cast<char16_t>(cp));
-    AppendUtf8(bytes, cp);
+    AppendUtf8Scalar(bytes, cp);
     if (self.cursorColumn_ >= 0) self.cursorColumn_ += width;
     if (self.cursorColumn_ >= self.width_) self.cursorRow_ = self.cursorColumn_ = -1;
   }

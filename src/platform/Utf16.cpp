@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/Utf8.h"
+
 namespace Vorlane {
 namespace {
 
@@ -13,42 +15,13 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Decodes one UTF-8 sequence starting at i; malformed input yields U+FFFD
 // and consumes one byte.
 char32_t DecodeOne(const std::uint8_t* p, std::size_t n, std::size_t& i) {
-  std::uint8_t b0 = p[i];
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int extra;
-  char32_t cp;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, cp = b0 & 0x1Fu, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, cp = b0 & 0x0Fu, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, cp = b0 & 0x07u, min = 0x10000;
-  } else {
+  const Utf8Step step = DecodeUtf8Step(p + i, n - i);
+  if (step.status != Utf8Status::Complete) {
     ++i;
     return kReplacement;
   }
-  if (i + static_cast<std::size_t>(extra) >= n) {
-    ++i;
-    return kReplacement;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    std::uint8_t b = p[i + static_cast<std::size_t>(k)];
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += static_cast<std::size_t>(extra) + 1;
-  return cp;
+  i += step.length;
+  return step.scalar;
 }
 
 template <class Out>
@@ -59,26 +32,6 @@ void AppendUtf16(Out& out, char32_t cp) {
     out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
   } else {
     out.push_back(static_cast<char16_t>(cp));
-  }
-}
-
-template <class Out>
-void AppendUtf8(Out& out, char32_t cp) {
-  auto put = [&out](unsigned v) { out.push_back(static_cast<typename Out::value_type>(v)); };
-  if (cp < 0x80) {
-    put(static_cast<unsigned>(cp));
-  } else if (cp < 0x800) {
-    put(0xC0u | static_cast<unsigned>(cp >> 6));
-    put(0x80u | static_cast<unsigned>(cp & 0x3F));
-  } else if (cp < 0x10000) {
-    put(0xE0u | static_cast<unsigned>(cp >> 12));
-    put(0x80u | static_cast<unsigned>((cp >> 6) & 0x3F));
-    put(0x80u | static_cast<unsigned>(cp & 0x3F));
-  } else {
-    put(0xF0u | static_cast<unsigned>(cp >> 18));
-    put(0x80u | static_cast<unsigned>((cp >> 12) & 0x3F));
-    put(0x80u | static_cast<unsigned>((cp >> 6) & 0x3F));
-    put(0x80u | static_cast<unsigned>(cp & 0x3F));
   }
 }
 
@@ -96,7 +49,7 @@ void EncodeUtf16AsUtf8(const char16_t* p, std::size_t n, Out& out) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }
-    AppendUtf8(out, c);
+    AppendUtf8Scalar(out, c);
   }
 }
 

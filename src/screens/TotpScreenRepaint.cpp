@@ -1,7 +1,6 @@
 #include "screens/TotpScreenRepaint.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <string>
 
@@ -32,8 +31,6 @@ EntryRun EntriesOnRows(std::span<const std::int32_t> rows, PaintedRows band) {
   return {static_cast<std::size_t>(first - rows.begin()), static_cast<std::size_t>(end - rows.begin())};
 }
 
-constexpr std::size_t kCodesPerRun = 32;
-
 // Whether entry i shows its code: all do unless codes are hidden, and then
 // only the revealed one.
 bool IsShown(std::size_t i, std::optional<std::int32_t> revealChoice) {
@@ -41,7 +38,8 @@ bool IsShown(std::size_t i, std::optional<std::int32_t> revealChoice) {
 }
 
 // The seconds left at one time for one period after another. Most vaults
-// use one period throughout, so a pass divides once instead of once a row.
+// use one period throughout, so the beep's walk over the whole list divides
+// once instead of once an entry.
 struct RemainingAt {
   std::int64_t unixSeconds;
   std::int32_t period = 0;
@@ -92,36 +90,22 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
   // Each row is cut or filled to the width a rewrite writes, so the rewrite
   // takes it as it is instead of fitting a copy.
   const auto cells = static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1));
-  // The codes of a run of rows are made together before the run's rows are
-  // written: the digest code and its state stay hot in the caches through
-  // the run instead of being pushed out by each row's text and console write.
-  std::array<std::u16string, kCodesPerRun> codes;
-  RemainingAt remaining{unixSeconds};
-  const EntryRun shownRun = EntriesOnRows(rows, band);
-  for (std::size_t first = shownRun.first; first < shownRun.end; first += kCodesPerRun) {
-    const std::size_t end = std::min(shownRun.end, first + kCodesPerRun);
-    for (std::size_t i = first; i < end; ++i) {
-      const TotpEntry& entry = s_entries[i];
-      // The name is read when the row is built, after the run's codes: its
-      // text, held apart from the entry, is on its way by then.
-      __builtin_prefetch(entry.Name().data());
-      std::u16string& code = codes[i - first];
-      if (IsShown(i, revealChoice)) {
-        code = entry.Code(unixSeconds);
-      } else {
-        code.assign(static_cast<std::size_t>(std::max(entry.Digits(), 0)), u'*');
-      }
+  std::u16string code;
+  const EntryRun shown = EntriesOnRows(rows, band);
+  for (std::size_t i = shown.first; i < shown.end; ++i) {
+    const TotpEntry& entry = s_entries[i];
+    const bool showsCode = IsShown(i, revealChoice);
+    if (showsCode) {
+      code = entry.Code(unixSeconds);
+    } else {
+      code.assign(static_cast<std::size_t>(std::max(entry.Digits(), 0)), u'*');
     }
-    for (std::size_t i = first; i < end; ++i) {
-      const TotpEntry& entry = s_entries[i];
-      line.clear();
-      AppendTotpDisplayLine(line, static_cast<std::int32_t>(i), entry, codes[i - first],
-                            remaining.For(entry.PeriodSeconds()), fields);
-      line.resize(cells, u' ');
-      RewriteLineWithoutMovingViewport(rows[i], line,
-                                       IsShown(i, revealChoice) ? Vorlane::ConsoleColor::White
-                                                                : Vorlane::ConsoleColor::DarkGray);
-    }
+    line.clear();
+    AppendTotpDisplayLine(line, static_cast<std::int32_t>(i), entry, code,
+                          RemainingSeconds(unixSeconds, entry.PeriodSeconds()), fields);
+    line.resize(cells, u' ');
+    RewriteLineWithoutMovingViewport(rows[i], line,
+                                     showsCode ? Vorlane::ConsoleColor::White : Vorlane::ConsoleColor::DarkGray);
   }
 }
 

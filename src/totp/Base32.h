@@ -16,6 +16,11 @@ std::u16string Encode(std::span<const std::uint8_t> bytes);
 // Raises a format error "Invalid Base32 character: X" for anything else.
 Vorlane::SecureBytes Decode(std::u16string_view text);
 
+// What Decode(Program::NormalizedSecret(text)) gives for text of ASCII
+// bytes, read straight from those bytes into wiping memory; empty where
+// that would raise. A byte of 0x80 or above does not decode.
+Vorlane::SecureBytes DecodeAsciiSecret(std::string_view text);
+
 }  // namespace Base32
 
 namespace Program {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/FillBlock.h"
+#include "platform/LargeBuffer.h"
 #include "platform/SecureBuffer.h"
 
 namespace Program {
@@ -14,7 +14,7 @@ class BinaryWriter {
  public:
   BinaryWriter() = default;
   // Room for all it will write, taken in one piece that is filled at once.
-  explicit BinaryWriter(std::size_t expectedSize) { Vorlane::ReserveForFill(bytes_, expectedSize); }
+  explicit BinaryWriter(std::size_t expectedSize) { Vorlane::ReserveLargeBuffer(bytes_, expectedSize); }
 
   void WriteByte(std::uint8_t value) { bytes_.push_back(value); }
   void WriteBool(bool value) { WriteByte(value ? 1 : 0); }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/Errors.h"
-#include "platform/FillBlock.h"
+#include "platform/LargeBuffer.h"
 #include "crypto/Random.h"
 #include "platform/Utf16.h"
 #include "crypto/AesGcm.h"
@@ -93,7 +93,7 @@ Vorlane::SecureBytes EncryptContents(std::span<const std::uint8_t> contents, std
                                      std::span<const std::uint8_t> header, std::span<const std::uint8_t> nonce) {
   // The tag and ciphertext go straight into their places in the result, so
   // no loose copies of them exist to be wiped.
-  Vorlane::SecureBytes image = Vorlane::FillBuffer(header.size() + kTagLength + contents.size());
+  Vorlane::SecureBytes image = Vorlane::ZeroedLargeBuffer(header.size() + kTagLength + contents.size());
   std::copy(header.begin(), header.end(), image.data());
   const std::span<std::uint8_t> all = image.span();
   Vorlane::AesGcm::Encrypt(key, nonce, header, contents, all.subspan(header.size() + kTagLength),
@@ -171,7 +171,7 @@ Vorlane::SecureBytes Decrypt(std::span<const std::uint8_t> fileImage, std::span<
 Vorlane::SecureBytes DecryptContents(const ParsedHeader& parsed, std::span<const std::uint8_t> key) {
   // Filled at once: asked for huge pages before the first byte is touched,
   // a large vault's plaintext costs a few page faults instead of thousands.
-  Vorlane::SecureBytes plaintext = Vorlane::FillBuffer(parsed.Ciphertext.size());
+  Vorlane::SecureBytes plaintext = Vorlane::ZeroedLargeBuffer(parsed.Ciphertext.size());
   Vorlane::AesGcm::Decrypt(key, parsed.Nonce, parsed.Header, parsed.Ciphertext, parsed.Tag, plaintext.span());
   return plaintext;
 }

@@ -1,6 +1,6 @@
 #include "vault/EntrySecretPool.h"
 
-#include "platform/FillBlock.h"
+#include "platform/PageMemory.h"
 
 namespace Program {
 
@@ -8,7 +8,7 @@ SecretBuffer EntrySecretPool::Add(std::span<const std::uint8_t> bytes) {
   if (!block_ || block_->size() == block_->capacity()) {
     auto block = std::make_shared<Block>();
     block->reserve(blockSize_);
-    Vorlane::AdviseFill(block->data(), blockSize_ * sizeof(Vorlane::SecureBytes));
+    Vorlane::AdviseHugePages(block->data(), blockSize_ * sizeof(Vorlane::SecureBytes));
     block_ = std::move(block);
   }
   Vorlane::SecureBytes& secret = block_->emplace_back(bytes);

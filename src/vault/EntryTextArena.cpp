@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/FillBlock.h"
+#include "platform/PageMemory.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -14,11 +14,12 @@ struct EntryTextArena::Block {
   char16_t* start = nullptr;
   std::size_t bytes = 0;
 
-  explicit Block(std::size_t units) : start(static_cast<char16_t*>(Vorlane::MapFillBlock(units * sizeof(char16_t)))) {
+  explicit Block(std::size_t units) : start(static_cast<char16_t*>(Vorlane::MapPages(units * sizeof(char16_t)))) {
     if (start == nullptr) throw std::bad_alloc();
     bytes = units * sizeof(char16_t);
+    Vorlane::AdviseHugePages(start, bytes);
   }
-  ~Block() { Vorlane::UnmapFillBlock(start, bytes); }
+  ~Block() { Vorlane::UnmapPages(start, bytes); }
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;
 };
@@ -43,7 +44,7 @@ TotpEntryTexts EntryTextArena::Add(const Utf8Texts& utf8) {
 }
 
 void EntryTextArena::Finish() noexcept {
-  if (block_) block_->bytes = Vorlane::ShrinkFillBlock(block_->start, block_->bytes, used_ * sizeof(char16_t));
+  if (block_) block_->bytes = Vorlane::TrimPages(block_->start, block_->bytes, used_ * sizeof(char16_t));
   capacity_ = used_;
 }
 

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "platform/FillBlock.h"
+#include "platform/PageMemory.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
 #include "totp/Base32.h"
@@ -131,7 +131,7 @@ VaultContents ReadVaultContents(std::span<const std::uint8_t> contents, std::u16
   EntryTextArena texts(reader.Remaining());
   pending.entries.reserve(
       std::min(static_cast<std::size_t>(count), reader.Remaining() / MinimumEntrySize(layout) + 1));
-  Vorlane::AdviseFill(pending.entries.data(), pending.entries.capacity() * sizeof(TotpEntry));
+  Vorlane::AdviseHugePages(pending.entries.data(), pending.entries.capacity() * sizeof(TotpEntry));
   EntrySecretPool secrets(pending.entries.capacity());
   for (std::int32_t i = 0; i < count; ++i) ReadEntryInto(pending.entries, texts, secrets, reader, layout);
 
