@@ -94,17 +94,22 @@ void SaveVault() {
   // waits on an answer; should the file change again meanwhile, the user
   // is asked again about the new bytes.
   std::optional<Vorlane::SecureBytes> overwritable;
+  // A file too large to be a vault has no digest to agree to; a yes to it
+  // overwrites whatever is found too large next time round.
+  bool overwriteOversized = false;
   for (;;) {
     std::optional<Vorlane::SecureBytes> found;
     const Vorlane::GuardedSaveOutcome outcome =
         Vorlane::SaveFileGuarded(s_vaultPath, image.view(), [&](std::u16string_view target) {
           if (!s_vaultFileDigest) throw Vorlane::FileExistsError(u"'" + std::u16string(target) + u"' already exists.");
           found = DigestOfFile(target);
-          return SameDigest(found, s_vaultFileDigest) || SameDigest(found, overwritable);
+          return SameDigest(found, s_vaultFileDigest) || SameDigest(found, overwritable) ||
+                 (!found && overwriteOversized);
         });
     if (outcome != Vorlane::GuardedSaveOutcome::Declined) break;
     if (!OverwriteQuestion() || !OverwriteQuestion()())
       throw VaultChangedError(std::u16string(kChangesNotSavedMessage));
+    overwriteOversized = !found;
     overwritable = std::move(found);
   }
   s_vaultFileDigest = Vorlane::Sha256(image.view());

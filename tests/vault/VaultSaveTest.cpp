@@ -352,6 +352,9 @@ TEST_F(VaultSaveTest, OnlyDifferentBytesAreAChange) {
          file.put(static_cast<char>(last ^ 0x01));
        },
        true},
+      // No digest to agree to: a yes must still end the questions.
+      {"grown past any vault's size",
+       [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), kMaxVaultFileBytes + 1), 0); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
