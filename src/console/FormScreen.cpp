@@ -24,6 +24,7 @@ class FormScreen::Recorder : public Vorlane::Console {
 
   WholeScreen* Screen() { return replayable_ ? &screen_ : nullptr; }
   void Open() { screen_.Draw(); }
+  Vorlane::Console& Inner() { return inner_; }
   Recorder* outer = nullptr;
 
   void Write(std::u16string_view text) override {
@@ -81,6 +82,8 @@ class FormScreen::Recorder : public Vorlane::Console {
   bool KeyAvailable() override { return inner_.KeyAvailable(); }
   bool WaitForKeyOrResize() override { return inner_.WaitForKeyOrResize(); }
   void Flush() override { inner_.Flush(); }
+  // What was drawn over the form cannot be written again.
+  void Withdraw() { Stop(); }
 
  private:
   enum class Kind { Write, WriteLine, Backspace, SetColor, ResetColor };
@@ -99,6 +102,7 @@ class FormScreen::Recorder : public Vorlane::Console {
   void Stop() {
     if (replaying_) return;
     replayable_ = false;
+    screen_.Withdraw();
     steps_.clear();
     text_.resize(0);
   }
@@ -156,6 +160,18 @@ FormScreen::FormScreen(std::u16string_view subtitle)
 FormScreen::~FormScreen() {
   Vorlane::SetCurrentConsole(previous_);
   g_currentForm = recorder_->outer;
+}
+
+DrawingOverForm::DrawingOverForm() : form_(nullptr), previous_(&Vorlane::CurrentConsole()) {
+  if (g_currentForm == nullptr || previous_ != g_currentForm) return;
+  form_ = g_currentForm;
+  Vorlane::SetCurrentConsole(&form_->Inner());
+}
+
+DrawingOverForm::~DrawingOverForm() {
+  if (form_ == nullptr) return;
+  Vorlane::SetCurrentConsole(previous_);
+  form_->Withdraw();
 }
 
 WholeScreen* CurrentFormScreen() {

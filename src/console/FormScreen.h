@@ -33,6 +33,23 @@ class FormScreen {
   Vorlane::Console* previous_;
 };
 
+// Drawing over the open form, as a popup does, for the object's life: the
+// drawing goes to the console beneath the form and is not noted, so under
+// the popup the form can still be written again at a new size. What the
+// popup leaves on the screen once it is gone cannot be, and from then on the
+// form stays as it is at a resize. Nothing changes when no form is open.
+class DrawingOverForm {
+ public:
+  DrawingOverForm();
+  ~DrawingOverForm();
+  DrawingOverForm(const DrawingOverForm&) = delete;
+  DrawingOverForm& operator=(const DrawingOverForm&) = delete;
+
+ private:
+  FormScreen::Recorder* form_;
+  Vorlane::Console* previous_;
+};
+
 // The screen a prompt waits on: the innermost open form that can still be
 // written again, or nullptr.
 WholeScreen* CurrentFormScreen();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/PopupBox.h"
+#include "console/PopupLayer.h"
 #include "console/Popups.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
@@ -12,19 +13,24 @@
 namespace Program {
 
 using PopupDetail::PopupBox;
+using PopupDetail::PopupLayer;
 using Vorlane::ConsoleColor;
 namespace Key = Vorlane::ConsoleKey;
 
 void ShowMessagePopup(std::u16string_view title, std::u16string_view message, ConsoleColor colour) {
-  const PopupBox box(58, 82, 8, 7);
-  box.DrawTop();
-  box.Line(1, title, ConsoleColor::White);
-  box.EmptyLine(2);
-  box.Line(3, message, colour);
-  box.EmptyLine(4);
-  box.Line(5, u"Press any key to continue.", ConsoleColor::DarkGray);
-  box.DrawBottom();
-  (void)Vorlane::CurrentConsole().ReadKey();
+  PopupLayer layer;
+  const auto draw = [&] {
+    const PopupBox box(58, 82, 8, 7);
+    box.DrawTop();
+    box.Line(1, title, ConsoleColor::White);
+    box.EmptyLine(2);
+    box.Line(3, message, colour);
+    box.EmptyLine(4);
+    box.Line(5, u"Press any key to continue.", ConsoleColor::DarkGray);
+    box.DrawBottom();
+  };
+  draw();
+  (void)layer.ReadKey(draw);
 }
 
 namespace {
@@ -43,20 +49,24 @@ void DrawChoice(const PopupBox& box, std::u16string_view first, std::u16string_v
 
 bool ShowConfirmPopup(std::u16string_view title, std::u16string_view message, std::u16string_view firstLabel,
                       std::u16string_view secondLabel) {
-  const PopupBox box(52, 72, 8, 8);
+  PopupLayer layer;
+  PopupBox box(52, 72, 8, 8);
   bool firstSelected = true;
-  box.DrawTop();
-  box.Line(1, title, ConsoleColor::White);
-  box.Line(2, message, ConsoleColor::Yellow);
-  box.EmptyLine(3);
-  DrawChoice(box, firstLabel, secondLabel, firstSelected);
-  box.EmptyLine(5);
-  box.Line(6, u"Left/Right  Choose    Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
-  box.DrawBottom();
+  const auto draw = [&] {
+    box = PopupBox(52, 72, 8, 8);
+    box.DrawTop();
+    box.Line(1, title, ConsoleColor::White);
+    box.Line(2, message, ConsoleColor::Yellow);
+    box.EmptyLine(3);
+    DrawChoice(box, firstLabel, secondLabel, firstSelected);
+    box.EmptyLine(5);
+    box.Line(6, u"Left/Right  Choose    Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
+    box.DrawBottom();
+  };
+  draw();
 
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
-    const int key = console.ReadKey().Key;
+    const int key = layer.ReadKey(draw).Key;
     if (key == Key::Escape) return false;
     if (key == Key::Enter) return firstSelected;
     if (key == Key::LeftArrow || key == Key::RightArrow) {
@@ -87,21 +97,25 @@ int ShowSelectionPopup(std::u16string_view title, std::u16string_view subtitle,
   const auto count = static_cast<std::int32_t>(options.size());
   if (initialIndex < 0 || initialIndex >= count) throw Vorlane::ArgumentOutOfRangeError(u"initialIndex");
 
-  const PopupBox box(54, 76, count + 8, count + 7);
+  PopupLayer layer;
+  PopupBox box(54, 76, count + 8, count + 7);
   std::int32_t selected = initialIndex;
-  box.DrawTop();
-  box.Line(1, title, ConsoleColor::White);
-  box.Line(2, subtitle, ConsoleColor::DarkGray);
-  box.EmptyLine(3);
-  for (std::int32_t i = 0; i < count; ++i)
-    DrawOption(box, i, options[static_cast<std::size_t>(i)], i == selected);
-  box.EmptyLine(count + 4);
-  box.Line(count + 5, u"Up/Down  Navigate    Enter  Select    Esc  Cancel", ConsoleColor::DarkGray);
-  box.DrawBottom();
+  const auto draw = [&] {
+    box = PopupBox(54, 76, count + 8, count + 7);
+    box.DrawTop();
+    box.Line(1, title, ConsoleColor::White);
+    box.Line(2, subtitle, ConsoleColor::DarkGray);
+    box.EmptyLine(3);
+    for (std::int32_t i = 0; i < count; ++i)
+      DrawOption(box, i, options[static_cast<std::size_t>(i)], i == selected);
+    box.EmptyLine(count + 4);
+    box.Line(count + 5, u"Up/Down  Navigate    Enter  Select    Esc  Cancel", ConsoleColor::DarkGray);
+    box.DrawBottom();
+  };
+  draw();
 
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
-    const int key = console.ReadKey().Key;
+    const int key = layer.ReadKey(draw).Key;
     if (key == Key::UpArrow || key == Key::DownArrow) {
       const std::int32_t previous = selected;
       selected = key == Key::UpArrow ? (count + selected - 1) % count : (selected + 1) % count;

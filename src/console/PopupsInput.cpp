@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/PopupBox.h"
+#include "console/PopupLayer.h"
 #include "console/Popups.h"
 #include "console/Prompts.h"
 #include "platform/Current.h"
@@ -12,6 +13,7 @@
 namespace Program {
 
 using PopupDetail::PopupBox;
+using PopupDetail::PopupLayer;
 using Vorlane::ConsoleColor;
 namespace Key = Vorlane::ConsoleKey;
 
@@ -21,23 +23,32 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
                                                  std::optional<std::u16string_view> hint) {
   const bool hasHint = hint.has_value() && !Vorlane::IsBlank(*hint);
   const std::int32_t shift = hasHint ? 2 : 0;
-  const PopupBox box(58, 86, 10 + shift, 9 + shift);
-  box.DrawTop();
-  box.Line(1, title, ConsoleColor::White);
-  box.Line(2, subtitle, ConsoleColor::DarkGray);
-  if (hasHint) {
-    box.Line(3, *hint, ConsoleColor::Yellow);
-    box.EmptyLine(4);
-  }
-  box.EmptyLine(3 + shift);
-  box.Line(4 + shift, label, ConsoleColor::Gray);
-  box.EmptyLine(5 + shift);
-  box.EmptyLine(6 + shift);
-  box.Line(7 + shift, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
-  box.DrawBottom();
-
-  box.OpenField(5 + shift);
-  std::optional<std::u16string> typed = ReadLineOrCancel(u"");
+  PopupLayer layer;
+  // The whole box with an open field, where the echo goes on.
+  const auto draw = [&] {
+    const PopupBox box(58, 86, 10 + shift, 9 + shift);
+    box.DrawTop();
+    box.Line(1, title, ConsoleColor::White);
+    box.Line(2, subtitle, ConsoleColor::DarkGray);
+    if (hasHint) {
+      box.Line(3, *hint, ConsoleColor::Yellow);
+      box.EmptyLine(4);
+    }
+    box.EmptyLine(3 + shift);
+    box.Line(4 + shift, label, ConsoleColor::Gray);
+    box.EmptyLine(5 + shift);
+    box.EmptyLine(6 + shift);
+    box.Line(7 + shift, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
+    box.DrawBottom();
+    box.OpenField(5 + shift);
+  };
+  draw();
+  std::optional<std::u16string> typed = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
+    return layer.ReadKey([&] {
+      draw();
+      if (!typedSoFar.empty()) Vorlane::CurrentConsole().Write(typedSoFar);
+    });
+  });
   Vorlane::CurrentConsole().ResetColor();
   if (!typed) return std::nullopt;
   if (defaultText && Vorlane::IsBlank(*typed)) return std::u16string(*defaultText);
@@ -68,23 +79,28 @@ void DrawPasswordField(const PopupBox& box, std::size_t length) {
 
 std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view title, std::u16string_view subtitle,
                                                            std::u16string_view label) {
-  const PopupBox box(58, 78, 10, 8);
-  box.DrawTop();
-  box.Line(1, title, ConsoleColor::White);
-  box.Line(2, subtitle, ConsoleColor::DarkGray);
-  box.EmptyLine(3);
-  box.Line(4, label, ConsoleColor::Gray);
-  box.EmptyLine(kPasswordFieldRow);
-  box.Line(6, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
-  box.DrawBottom();
-
-  box.OpenField(kPasswordFieldRow);
-  Vorlane::Console& console = Vorlane::CurrentConsole();
+  PopupLayer layer;
+  PopupBox box(58, 78, 10, 8);
   // The wiping allocator zeroes every block the buffer outgrows and the
   // destructor zeroes the rest, however the popup is left.
   Vorlane::SecureChars buffer;
+  const auto draw = [&] {
+    box = PopupBox(58, 78, 10, 8);
+    box.DrawTop();
+    box.Line(1, title, ConsoleColor::White);
+    box.Line(2, subtitle, ConsoleColor::DarkGray);
+    box.EmptyLine(3);
+    box.Line(4, label, ConsoleColor::Gray);
+    box.EmptyLine(kPasswordFieldRow);
+    box.Line(6, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
+    box.DrawBottom();
+    box.OpenField(kPasswordFieldRow);
+    if (!buffer.empty()) DrawPasswordField(box, buffer.size());
+  };
+  draw();
+  Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = layer.ReadKey(draw);
     if (key.Key == Key::Escape) {
       console.ResetColor();
       return std::nullopt;

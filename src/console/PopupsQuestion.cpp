@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/PopupBox.h"
+#include "console/PopupLayer.h"
 #include "console/Popups.h"
 #include "platform/Current.h"
 
@@ -38,21 +39,24 @@ bool ShowYesNoPopup(std::u16string_view title, std::u16string_view question) {
   // The message popup's widths; the height follows from the rows the
   // question takes at the width the window gives.
   constexpr std::int32_t kMinWidth = 58, kMaxWidth = 82;
-  const std::int32_t inner = PopupBox(kMinWidth, kMaxWidth, 0, 0).Inner();
-  const std::vector<std::u16string> rows = WrapWords(question, static_cast<std::size_t>(inner));
-  const auto questionRows = static_cast<std::int32_t>(rows.size());
-  const PopupBox box(kMinWidth, kMaxWidth, questionRows + 6, questionRows + 5);
-  box.DrawTop();
-  box.Line(1, title, ConsoleColor::White);
-  box.EmptyLine(2);
-  for (std::int32_t k = 0; k < questionRows; ++k)
-    box.Line(3 + k, rows[static_cast<std::size_t>(k)], ConsoleColor::Yellow);
-  box.EmptyLine(3 + questionRows);
-  box.DrawBottom();
+  PopupDetail::PopupLayer layer;
+  const auto draw = [&] {
+    const std::int32_t inner = PopupBox(kMinWidth, kMaxWidth, 0, 0).Inner();
+    const std::vector<std::u16string> rows = WrapWords(question, static_cast<std::size_t>(inner));
+    const auto questionRows = static_cast<std::int32_t>(rows.size());
+    const PopupBox box(kMinWidth, kMaxWidth, questionRows + 6, questionRows + 5);
+    box.DrawTop();
+    box.Line(1, title, ConsoleColor::White);
+    box.EmptyLine(2);
+    for (std::int32_t k = 0; k < questionRows; ++k)
+      box.Line(3 + k, rows[static_cast<std::size_t>(k)], ConsoleColor::Yellow);
+    box.EmptyLine(3 + questionRows);
+    box.DrawBottom();
+  };
+  draw();
 
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   for (;;) {
-    const int key = console.ReadKey().Key;
+    const int key = layer.ReadKey(draw).Key;
     if (key == Key::A + ('Y' - 'A')) return true;
     if (key == Key::A + ('N' - 'A') || key == Key::Escape) return false;
   }

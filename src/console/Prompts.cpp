@@ -1,5 +1,6 @@
 #include "console/Prompts.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -30,13 +31,13 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
 // other control characters are ignored. `echo` shows each unit kept in one
 // cell, so a character takes back as many cells as it has units. On a form,
 // a new size writes the form again, this prompt and its echo included.
-template <typename Buffer, typename Echo>
-std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
+template <typename Buffer, typename Echo, typename ReadKey>
+std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo, ReadKey readKey) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   WritePrompt(console, prompt);
   Buffer buffer;
   for (;;) {
-    const Vorlane::KeyInfo key = ReadKeyOnForm();
+    const Vorlane::KeyInfo key = readKey(std::u16string_view(buffer.data(), buffer.size()));
     if (key.Key == Key::Escape) {
       console.WriteLine();
       return std::nullopt;
@@ -57,6 +58,8 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo) {
 
 void EchoTyped(Vorlane::Console& console, char16_t typed) { console.Write(std::u16string_view(&typed, 1)); }
 
+Vorlane::KeyInfo ReadKeyOnFormIgnoringTyped(std::u16string_view /*typed*/) { return ReadKeyOnForm(); }
+
 }  // namespace
 
 void EraseEcho(std::size_t cells) {
@@ -68,20 +71,26 @@ void EraseEcho(std::size_t cells) {
 }
 
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
-  const std::optional<Vorlane::SecureChars> line = ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped);
+  return ReadLineOrCancel(prompt, ReadKeyOnFormIgnoringTyped);
+}
+
+std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt,
+                                               const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey) {
+  const std::optional<Vorlane::SecureChars> line = ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped, readKey);
   if (!line) return std::nullopt;
   return std::u16string(line->begin(), line->end());
 }
 
 std::optional<Vorlane::SecureChars> ReadSecretLineOrCancel(std::u16string_view prompt) {
-  return ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped);
+  return ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped, ReadKeyOnFormIgnoringTyped);
 }
 
 std::optional<Vorlane::SecureChars> ReadPassword(std::u16string_view prompt) {
   // The wiping allocator zeroes every block the buffer outgrows and the
   // destructor zeroes the rest, whichever way the line is left.
   return ReadEchoedLine<Vorlane::SecureChars>(prompt,
-                                              [](Vorlane::Console& console, char16_t) { console.Write(u"*"); });
+                                              [](Vorlane::Console& console, char16_t) { console.Write(u"*"); },
+                                              ReadKeyOnFormIgnoringTyped);
 }
 
 std::optional<bool> PromptYesNo(std::u16string_view prompt) {

@@ -7,10 +7,12 @@
 // failures reach the caller.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/Console.h"
 #include "platform/SecureBuffer.h"
 
 namespace Program {
@@ -23,6 +25,11 @@ void EraseEcho(std::size_t cells);
 // line is gathered in wiping memory, so editing it leaves no copies behind;
 // only the answer itself is a plain string.
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt);
+
+// The same line with its keys read by `readKey`, which is given the text
+// typed so far (for a field in a popup that draws it again at a new size).
+std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt,
+                                               const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey);
 
 // The same line, echoed as typed, for a secret that is shown while it is
 // typed (a Base32 key): it never leaves wiping memory.

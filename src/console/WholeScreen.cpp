@@ -9,7 +9,21 @@ namespace Program {
 
 WindowSize CurrentWindowSize() { return {SafeRowWidth(), SafeWindowHeight()}; }
 
-WholeScreen::WholeScreen(std::function<void()> draw) : draw_(std::move(draw)) {}
+namespace {
+
+WholeScreen* g_topScreen = nullptr;
+
+}  // namespace
+
+WholeScreen::WholeScreen(std::function<void()> draw) : draw_(std::move(draw)), below_(g_topScreen) {
+  g_topScreen = this;
+}
+
+WholeScreen::~WholeScreen() {
+  if (g_topScreen == this) g_topScreen = below_;
+}
+
+WholeScreen* ScreenOnShow() { return g_topScreen && !g_topScreen->withdrawn_ ? g_topScreen : nullptr; }
 
 // The size is taken before drawing: a resize while the screen is drawn
 // then shows as a change, and the screen is drawn once more.

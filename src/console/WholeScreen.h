@@ -25,7 +25,12 @@ WindowSize CurrentWindowSize();
 class WholeScreen {
  public:
   // `draw` clears the console and draws the whole screen for its size.
+  // Until it is destroyed, the screen is the one on show (see ScreenOnShow);
+  // screens live and end one inside another, so the last made is on top.
   explicit WholeScreen(std::function<void()> draw);
+  ~WholeScreen();
+  WholeScreen(const WholeScreen&) = delete;
+  WholeScreen& operator=(const WholeScreen&) = delete;
 
   // Draws the whole screen, noting the size it was drawn for.
   void Draw();
@@ -37,10 +42,21 @@ class WholeScreen {
   // One key; each change of size while it is awaited draws the screen anew
   // first. Console failures reach the caller.
   Vorlane::KeyInfo ReadKey();
+  // What the screen shows can no longer be drawn again by `draw` (it was
+  // written over by other means): while it is on top, no screen is on show.
+  void Withdraw() { withdrawn_ = true; }
+  friend WholeScreen* ScreenOnShow();
 
  private:
   std::function<void()> draw_;
   WindowSize drawnFor_;
+  WholeScreen* below_;
+  bool withdrawn_ = false;
 };
+
+// The screen a popup is drawn over: the innermost screen alive, or nullptr
+// when it was withdrawn or there is none. A popup draws it anew at a change
+// of size and itself on top.
+WholeScreen* ScreenOnShow();
 
 }  // namespace Program

@@ -132,6 +132,12 @@ bool TotpMenu() {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   Vorlane::Clock& clock = Vorlane::CurrentClock();
   TotpScreenState state;
+  // A popup over this screen (a question while saving) draws it anew at a
+  // change of size, with the codes of the second as a pass would.
+  WholeScreen onShow([&state, &clock] {
+    RedrawForNewSize(state);
+    Repaint(state, Totp::UnixSeconds(clock.UtcNow()), RowsAroundWindow());
+  });
   Redraw(state);
   for (;;) {
     if (CurrentWindowSize() != state.drawnFor) RedrawForNewSize(state);

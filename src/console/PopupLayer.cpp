@@ -1,0 +1,24 @@
+#include "console/PopupLayer.h"
+
+#include "platform/Current.h"
+
+namespace Program::PopupDetail {
+
+PopupLayer::PopupLayer() : drawnFor_(CurrentWindowSize()) {}
+
+Vorlane::KeyInfo PopupLayer::ReadKey(const std::function<void()>& draw) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  for (;;) {
+    // The size is taken before drawing: a resize while drawing shows as a
+    // change, and both are drawn once more.
+    if (CurrentWindowSize() != drawnFor_) {
+      drawnFor_ = CurrentWindowSize();
+      if (WholeScreen* screen = ScreenOnShow()) screen->Draw();
+      draw();
+      continue;
+    }
+    if (console.WaitForKeyOrResize() && CurrentWindowSize() == drawnFor_) return console.ReadKey();
+  }
+}
+
+}  // namespace Program::PopupDetail
