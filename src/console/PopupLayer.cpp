@@ -1,5 +1,7 @@
 #include "console/PopupLayer.h"
 
+#include <utility>
+
 #include "platform/Current.h"
 
 namespace Program::PopupDetail {
@@ -13,12 +15,16 @@ Vorlane::KeyInfo PopupLayer::ReadKey(const std::function<void()>& draw) {
     // change, and both are drawn once more.
     if (CurrentWindowSize() != drawnFor_) {
       drawnFor_ = CurrentWindowSize();
-      if (WholeScreen* screen = ScreenOnShow()) screen->Draw();
+      if (WholeScreen* screen = ScreenOnShow()) screen->DrawUnderPopups();
       draw();
       continue;
     }
     if (console.WaitForKeyOrResize() && CurrentWindowSize() == drawnFor_) return console.ReadKey();
   }
+}
+
+void PopupLayer::Close(std::function<void()> remains) {
+  if (WholeScreen* screen = ScreenOnShow()) screen->Leave(std::move(remains));
 }
 
 }  // namespace Program::PopupDetail

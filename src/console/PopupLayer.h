@@ -21,6 +21,10 @@ class PopupLayer {
   // (when it can be drawn again) and then `draw`, which draws the whole
   // popup for the window as it is now.
   Vorlane::KeyInfo ReadKey(const std::function<void()>& draw);
+  // The popup closes: what it shows stays in view over the screen on show,
+  // drawn by `remains` (which owns all it needs) whenever a later popup
+  // draws that screen anew, until the screen draws itself.
+  void Close(std::function<void()> remains);
 
  private:
   DrawingOverForm overForm_;

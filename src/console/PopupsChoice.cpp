@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/PopupBox.h"
 #include "console/PopupLayer.h"
@@ -19,7 +21,7 @@ namespace Key = Vorlane::ConsoleKey;
 
 void ShowMessagePopup(std::u16string_view title, std::u16string_view message, ConsoleColor colour) {
   PopupLayer layer;
-  const auto draw = [&] {
+  const auto draw = [title = std::u16string(title), message = std::u16string(message), colour] {
     const PopupBox box(58, 82, 8, 7);
     box.DrawTop();
     box.Line(1, title, ConsoleColor::White);
@@ -31,6 +33,7 @@ void ShowMessagePopup(std::u16string_view title, std::u16string_view message, Co
   };
   draw();
   (void)layer.ReadKey(draw);
+  layer.Close(draw);
 }
 
 namespace {
@@ -50,25 +53,29 @@ void DrawChoice(const PopupBox& box, std::u16string_view first, std::u16string_v
 bool ShowConfirmPopup(std::u16string_view title, std::u16string_view message, std::u16string_view firstLabel,
                       std::u16string_view secondLabel) {
   PopupLayer layer;
-  PopupBox box(52, 72, 8, 8);
-  bool firstSelected = true;
-  const auto draw = [&] {
-    box = PopupBox(52, 72, 8, 8);
+  const auto drawWith = [title = std::u16string(title), message = std::u16string(message),
+                         first = std::u16string(firstLabel), second = std::u16string(secondLabel)](bool firstSelected) {
+    const PopupBox box(52, 72, 8, 8);
     box.DrawTop();
     box.Line(1, title, ConsoleColor::White);
     box.Line(2, message, ConsoleColor::Yellow);
     box.EmptyLine(3);
-    DrawChoice(box, firstLabel, secondLabel, firstSelected);
+    DrawChoice(box, first, second, firstSelected);
     box.EmptyLine(5);
     box.Line(6, u"Left/Right  Choose    Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
     box.DrawBottom();
+    return box;
   };
-  draw();
+  bool firstSelected = true;
+  PopupBox box = drawWith(firstSelected);
+  const auto draw = [&] { box = drawWith(firstSelected); };
 
   for (;;) {
     const int key = layer.ReadKey(draw).Key;
-    if (key == Key::Escape) return false;
-    if (key == Key::Enter) return firstSelected;
+    if (key == Key::Escape || key == Key::Enter) {
+      layer.Close([drawWith, firstSelected] { (void)drawWith(firstSelected); });
+      return key == Key::Enter && firstSelected;
+    }
     if (key == Key::LeftArrow || key == Key::RightArrow) {
       firstSelected = !firstSelected;
       DrawChoice(box, firstLabel, secondLabel, firstSelected);
@@ -98,10 +105,10 @@ int ShowSelectionPopup(std::u16string_view title, std::u16string_view subtitle,
   if (initialIndex < 0 || initialIndex >= count) throw Vorlane::ArgumentOutOfRangeError(u"initialIndex");
 
   PopupLayer layer;
-  PopupBox box(54, 76, count + 8, count + 7);
-  std::int32_t selected = initialIndex;
-  const auto draw = [&] {
-    box = PopupBox(54, 76, count + 8, count + 7);
+  std::vector<std::u16string> ownOptions(options.begin(), options.end());
+  const auto drawWith = [title = std::u16string(title), subtitle = std::u16string(subtitle),
+                         options = std::move(ownOptions), count](std::int32_t selected) {
+    const PopupBox box(54, 76, count + 8, count + 7);
     box.DrawTop();
     box.Line(1, title, ConsoleColor::White);
     box.Line(2, subtitle, ConsoleColor::DarkGray);
@@ -111,8 +118,11 @@ int ShowSelectionPopup(std::u16string_view title, std::u16string_view subtitle,
     box.EmptyLine(count + 4);
     box.Line(count + 5, u"Up/Down  Navigate    Enter  Select    Esc  Cancel", ConsoleColor::DarkGray);
     box.DrawBottom();
+    return box;
   };
-  draw();
+  std::int32_t selected = initialIndex;
+  PopupBox box = drawWith(selected);
+  const auto draw = [&] { box = drawWith(selected); };
 
   for (;;) {
     const int key = layer.ReadKey(draw).Key;
@@ -122,6 +132,7 @@ int ShowSelectionPopup(std::u16string_view title, std::u16string_view subtitle,
       DrawOption(box, previous, options[static_cast<std::size_t>(previous)], false);
       DrawOption(box, selected, options[static_cast<std::size_t>(selected)], true);
     } else if (key == Key::Enter || key == Key::Escape || key == Key::LeftArrow || key == Key::RightArrow) {
+      layer.Close([drawWith, selected] { (void)drawWith(selected); });
       selectedIndex = selected;
       return key;
     }

@@ -25,13 +25,15 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
   const std::int32_t shift = hasHint ? 2 : 0;
   PopupLayer layer;
   // The whole box with an open field, where the echo goes on.
-  const auto draw = [&] {
+  const auto drawWith = [title = std::u16string(title), subtitle = std::u16string(subtitle),
+                         label = std::u16string(label), hint = hasHint ? std::u16string(*hint) : std::u16string(),
+                         hasHint, shift](std::u16string_view typed) {
     const PopupBox box(58, 86, 10 + shift, 9 + shift);
     box.DrawTop();
     box.Line(1, title, ConsoleColor::White);
     box.Line(2, subtitle, ConsoleColor::DarkGray);
     if (hasHint) {
-      box.Line(3, *hint, ConsoleColor::Yellow);
+      box.Line(3, hint, ConsoleColor::Yellow);
       box.EmptyLine(4);
     }
     box.EmptyLine(3 + shift);
@@ -41,15 +43,21 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
     box.Line(7 + shift, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
     box.DrawBottom();
     box.OpenField(5 + shift);
+    if (!typed.empty()) Vorlane::CurrentConsole().Write(typed);
   };
-  draw();
+  drawWith({});
+  // The answer is no secret (it is returned as a plain string), so what
+  // stays in the field once the popup closes is kept as one.
+  std::u16string shownLast;
   std::optional<std::u16string> typed = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
-    return layer.ReadKey([&] {
-      draw();
-      if (!typedSoFar.empty()) Vorlane::CurrentConsole().Write(typedSoFar);
-    });
+    shownLast.assign(typedSoFar);
+    return layer.ReadKey([&] { drawWith(typedSoFar); });
   });
   Vorlane::CurrentConsole().ResetColor();
+  layer.Close([drawWith, shownLast] {
+    drawWith(shownLast);
+    Vorlane::CurrentConsole().ResetColor();
+  });
   if (!typed) return std::nullopt;
   if (defaultText && Vorlane::IsBlank(*typed)) return std::u16string(*defaultText);
   return typed;
@@ -80,12 +88,10 @@ void DrawPasswordField(const PopupBox& box, std::size_t length) {
 std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view title, std::u16string_view subtitle,
                                                            std::u16string_view label) {
   PopupLayer layer;
-  PopupBox box(58, 78, 10, 8);
-  // The wiping allocator zeroes every block the buffer outgrows and the
-  // destructor zeroes the rest, however the popup is left.
-  Vorlane::SecureChars buffer;
-  const auto draw = [&] {
-    box = PopupBox(58, 78, 10, 8);
+  Vorlane::Console& console = Vorlane::CurrentConsole();
+  const auto drawWith = [title = std::u16string(title), subtitle = std::u16string(subtitle),
+                         label = std::u16string(label)](std::size_t length) {
+    const PopupBox box(58, 78, 10, 8);
     box.DrawTop();
     box.Line(1, title, ConsoleColor::White);
     box.Line(2, subtitle, ConsoleColor::DarkGray);
@@ -95,18 +101,30 @@ std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view t
     box.Line(6, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
     box.DrawBottom();
     box.OpenField(kPasswordFieldRow);
-    if (!buffer.empty()) DrawPasswordField(box, buffer.size());
+    if (length > 0) DrawPasswordField(box, length);
+    return box;
   };
-  draw();
-  Vorlane::Console& console = Vorlane::CurrentConsole();
+  // The wiping allocator zeroes every block the buffer outgrows and the
+  // destructor zeroes the rest, however the popup is left.
+  Vorlane::SecureChars buffer;
+  PopupBox box = drawWith(0);
+  const auto draw = [&] { box = drawWith(buffer.size()); };
+  // Only the number of asterisks stays in view once the popup closes.
+  const auto close = [&] {
+    console.ResetColor();
+    layer.Close([drawWith, length = buffer.size()] {
+      (void)drawWith(length);
+      Vorlane::CurrentConsole().ResetColor();
+    });
+  };
   for (;;) {
     const Vorlane::KeyInfo key = layer.ReadKey(draw);
     if (key.Key == Key::Escape) {
-      console.ResetColor();
+      close();
       return std::nullopt;
     }
     if (key.Key == Key::Enter) {
-      console.ResetColor();
+      close();
       return Vorlane::SecureChars(std::move(buffer));
     }
     if (key.Key == Key::Backspace) {

@@ -40,7 +40,7 @@ bool ShowYesNoPopup(std::u16string_view title, std::u16string_view question) {
   // question takes at the width the window gives.
   constexpr std::int32_t kMinWidth = 58, kMaxWidth = 82;
   PopupDetail::PopupLayer layer;
-  const auto draw = [&] {
+  const auto draw = [title = std::u16string(title), question = std::u16string(question)] {
     const std::int32_t inner = PopupBox(kMinWidth, kMaxWidth, 0, 0).Inner();
     const std::vector<std::u16string> rows = WrapWords(question, static_cast<std::size_t>(inner));
     const auto questionRows = static_cast<std::int32_t>(rows.size());
@@ -57,8 +57,11 @@ bool ShowYesNoPopup(std::u16string_view title, std::u16string_view question) {
 
   for (;;) {
     const int key = layer.ReadKey(draw).Key;
-    if (key == Key::A + ('Y' - 'A')) return true;
-    if (key == Key::A + ('N' - 'A') || key == Key::Escape) return false;
+    const bool yes = key == Key::A + ('Y' - 'A');
+    if (yes || key == Key::A + ('N' - 'A') || key == Key::Escape) {
+      layer.Close(draw);
+      return yes;
+    }
   }
 }
 

@@ -28,8 +28,22 @@ WholeScreen* ScreenOnShow() { return g_topScreen && !g_topScreen->withdrawn_ ? g
 // The size is taken before drawing: a resize while the screen is drawn
 // then shows as a change, and the screen is drawn once more.
 void WholeScreen::Draw() {
+  remains_.clear();
   drawnFor_ = CurrentWindowSize();
   draw_();
+}
+
+void WholeScreen::DrawnFor(WindowSize size) {
+  remains_.clear();
+  drawnFor_ = size;
+}
+
+void WholeScreen::Leave(std::function<void()> remains) { remains_.push_back(std::move(remains)); }
+
+void WholeScreen::DrawUnderPopups() {
+  drawnFor_ = CurrentWindowSize();
+  draw_();
+  for (const std::function<void()>& remains : remains_) remains();
 }
 
 bool WholeScreen::Resized() const { return CurrentWindowSize() != drawnFor_; }

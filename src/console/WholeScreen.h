@@ -7,6 +7,7 @@
 // for a key as well as between its own passes.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/Console.h"
 
@@ -35,7 +36,13 @@ class WholeScreen {
   // Draws the whole screen, noting the size it was drawn for.
   void Draw();
   // The screen was drawn by other means (an animation) for `size`.
-  void DrawnFor(WindowSize size) { drawnFor_ = size; }
+  void DrawnFor(WindowSize size);
+  // Popups neither clear nor restore what they cover, so one that closed
+  // stays in view until the screen is drawn again: `remains` draws it for
+  // the window's size now, with what it showed last.
+  void Leave(std::function<void()> remains);
+  // Draws the screen and the popups still in view over it, in turn.
+  void DrawUnderPopups();
   bool Resized() const;
   // For screens that poll: draws anew when the size changed since the last draw.
   void RedrawIfResized();
@@ -49,6 +56,7 @@ class WholeScreen {
 
  private:
   std::function<void()> draw_;
+  std::vector<std::function<void()>> remains_;
   WindowSize drawnFor_;
   WholeScreen* below_;
   bool withdrawn_ = false;

@@ -139,8 +139,12 @@ bool TotpMenu() {
     Repaint(state, Totp::UnixSeconds(clock.UtcNow()), RowsAroundWindow());
   });
   Redraw(state);
+  onShow.DrawnFor(state.drawnFor);
   for (;;) {
-    if (CurrentWindowSize() != state.drawnFor) RedrawForNewSize(state);
+    if (CurrentWindowSize() != state.drawnFor) {
+      RedrawForNewSize(state);
+      onShow.DrawnFor(state.drawnFor);
+    }
     // One reading of the clock per pass: the repaint and every code in it
     // use the same second.
     const std::int64_t second = Totp::UnixSeconds(clock.UtcNow());
@@ -154,7 +158,10 @@ bool TotpMenu() {
     if (outcome == KeyOutcome::BackToVaultMenu) return false;
 
     clock.Sleep(kPollSleepMs);
-    if (outcome == KeyOutcome::Redraw) Redraw(state);
+    if (outcome == KeyOutcome::Redraw) {
+      Redraw(state);
+      onShow.DrawnFor(state.drawnFor);
+    }
   }
 }
 
