@@ -100,10 +100,12 @@ void PopupBox::PlaceInField(std::int32_t offset, std::int32_t cells) const {
 void PopupBox::OpenField(std::int32_t offset) const {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   const std::int32_t cells = FieldCellsInWindow();
-  PlaceInField(offset, 0);
-  if (cells > 0) console.Write(std::u16string(static_cast<std::size_t>(cells), u' '));
+  // Blanked in the echo's colour, as a character taken back is: the field
+  // then looks the same whether it was typed into or drawn anew.
   PlaceInField(offset, 0);
   console.SetForegroundColor(ConsoleColor::White);
+  if (cells > 0) console.Write(std::u16string(static_cast<std::size_t>(cells), u' '));
+  PlaceInField(offset, 0);
 }
 
 }  // namespace Program::PopupDetail

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,11 +47,32 @@ constexpr std::array<Size, 4> kChanges{{{40, 30}, {140, 30}, {140, 10}, {120, 36
 KeyInfo Char(char16_t c) { return Vorlane::KeyForCharacter(c); }
 KeyInfo Press(int key) { return KeyInfo{key, 0, 0}; }
 
+// `count` presses of `key`, then each of `then`.
+std::vector<KeyInfo> Keys(int key, int count, std::initializer_list<KeyInfo> then = {}) {
+  std::vector<KeyInfo> keys(static_cast<std::size_t>(count), Press(key));
+  keys.insert(keys.end(), then);
+  return keys;
+}
+
+std::vector<KeyInfo> Typed(std::u16string_view text) {
+  std::vector<KeyInfo> keys;
+  for (const char16_t c : text) keys.push_back(Char(c));
+  return keys;
+}
+
+std::vector<KeyInfo> Joined(std::initializer_list<std::vector<KeyInfo>> parts) {
+  std::vector<KeyInfo> keys;
+  for (const std::vector<KeyInfo>& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
 struct SweepCase {
   const char* name;
   std::vector<KeyInfo> reach;  // from the start of `run` to the screen under test
   std::vector<KeyInfo> steps;  // keys on that screen, each followed by a size change
   std::function<void()> run;
+  // The size changes, in turn; kChanges when empty.
+  std::vector<Size> sizes = {};
 };
 
 // What the screen shows: every row's text and colours, and where the
@@ -111,7 +135,9 @@ class ResizeSweepTest : public AccessTest::TempFolderFlowTest {
   void Sweep(const SweepCase& sweep) {
     for (std::size_t steps = 0; steps <= sweep.steps.size(); ++steps) {
       std::vector<Size> changes;
-      for (std::size_t i = 0; i <= steps; ++i) changes.push_back(kChanges[i % kChanges.size()]);
+      const std::vector<Size> sizes = sweep.sizes.empty() ? std::vector<Size>(kChanges.begin(), kChanges.end())
+                                                          : sweep.sizes;
+      for (std::size_t i = 0; i <= steps; ++i) changes.push_back(sizes[i % sizes.size()]);
       const Size last = changes.back();
       SCOPED_TRACE(testing::Message() << sweep.name << ", after " << steps << " keys, at " << last.width << "x"
                                       << last.height);
@@ -214,6 +240,61 @@ TEST_F(ResizeSweepTest, TheCreditsOnceSettled) {
     const SweepCase credits{"credits", {}, {}, [] { Program::ShowCredits(); }};
     EXPECT_TRUE(RunUntilWaiting(credits, kStart, 0, {size}) == RunUntilWaiting(credits, size, 0, {}));
   }
+}
+
+// The popups over the settings screen, each reached through those before
+// it, which stay in view beneath it as they were left. A popup is centred
+// in the window where it stands, and where a screen taller than its window
+// leaves the window depends on the way its cursor went, not only on the
+// size; so the sizes here are ones the settings screen fits in.
+const std::vector<Size> kPopupSizes{{50, 40}, {140, 40}, {140, 34}, {120, 44}};
+const std::vector<KeyInfo> kToExport = Joined({{Char(u's')}, Keys(Key::DownArrow, 7, {Press(Key::Enter)})});
+const std::vector<KeyInfo> kToImport = Joined({{Char(u's')}, Keys(Key::DownArrow, 6, {Press(Key::Enter)})});
+
+TEST_F(ResizeSweepTest, TheSelectionPopup) {
+  Sweep({"export format",
+         Joined({kToExport, {Press(Key::Enter)}}),
+         {Press(Key::DownArrow), Press(Key::UpArrow), Press(Key::DownArrow)},
+         RunTotpScreen, kPopupSizes});
+}
+
+TEST_F(ResizeSweepTest, TheTextPopupWithAHint) {
+  Sweep({"plaintext export path",
+         Joined({kToExport, {Press(Key::Enter), Press(Key::Enter)}}),
+         {Char(u'a'), Char(u'b'), Press(Key::Backspace), Char(u'c')},
+         RunTotpScreen, kPopupSizes});
+}
+
+TEST_F(ResizeSweepTest, TheMessagePopupOverTheTextPopup) {
+  Sweep({"missing import file", Joined({kToImport, {Press(Key::Enter)}, Typed(u"nowhere.json\r")}), {}, RunTotpScreen,
+         kPopupSizes});
+}
+
+TEST_F(ResizeSweepTest, TheConfirmationPopup) {
+  folder.Write("taken.json", "{}");
+  Sweep({"overwrite question",
+         Joined({kToExport, {Press(Key::Enter), Press(Key::Enter)}, Typed(u"taken.json\r")}),
+         {Press(Key::RightArrow), Press(Key::LeftArrow), Press(Key::RightArrow)},
+         RunTotpScreen, kPopupSizes});
+}
+
+// The first password, a correction among it, and the confirmation popup
+// over the first one's asterisks.
+TEST_F(ResizeSweepTest, ThePasswordPopups) {
+  Sweep({"export password",
+         Joined({kToExport, {Press(Key::Enter), Press(Key::DownArrow), Press(Key::Enter), Press(Key::Enter)}}),
+         {Char(u'p'), Char(u'q'), Press(Key::Backspace), Press(Key::Enter), Char(u'r')},
+         RunTotpScreen, kPopupSizes});
+}
+
+// The password popup is narrower than the path popup it is drawn over.
+TEST_F(ResizeSweepTest, ThePasswordPopupOverTheTextPopup) {
+  std::ifstream in(std::string(VORLANE_AEGIS_FIXTURES_DIR) + "/aegis_encrypted.json", std::ios::binary);
+  folder.Write("backup.json", std::string(std::istreambuf_iterator<char>(in), {}));
+  Sweep({"import password",
+         Joined({kToImport, {Press(Key::Enter)}, Typed(u"backup.json\r")}),
+         {Char(u'x'), Char(u'y')},
+         RunTotpScreen, kPopupSizes});
 }
 
 // The window grown back after a short spell shows the header and the
