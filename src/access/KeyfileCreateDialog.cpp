@@ -5,6 +5,7 @@
 #include "access/KeyfileDialogs.h"
 #include "access/KeyfileDigest.h"
 #include "console/PopupBox.h"
+#include "console/PopupLayer.h"
 #include "console/Prompts.h"
 #include "crypto/Random.h"
 #include "platform/Current.h"
@@ -43,10 +44,20 @@ void DrawCreateKeyfileBox(const PopupBox& box) {
   Vorlane::CurrentConsole().ResetColor();
 }
 
-void ShowFailureAndWait(const PopupBox& box, std::u16string_view message) {
+// The box over the one `place` gives for the window now, with the path
+// typed so far.
+PopupBox DrawCreateKeyfileDialog(const std::function<PopupBox()>& place, std::u16string_view typed) {
+  const PopupBox over = place();
+  const PopupBox box = PopupBox::At(over.Left(), over.Top(), over.Width(), over.Inner(), kRowsDrawn);
+  DrawCreateKeyfileBox(box);
+  box.OpenField(kInputRow);
+  if (!typed.empty()) Vorlane::CurrentConsole().Write(typed);
+  return box;
+}
+
+void ShowFailure(const PopupBox& box, std::u16string_view message) {
   box.Line(kErrorRow, message, ConsoleColor::Red);
   box.Line(kLabelRow, u"Press any key to try again.", ConsoleColor::DarkGray);
-  Vorlane::CurrentConsole().ReadKey();
 }
 
 // Whether the new file would land on the vault or on a name of the
@@ -71,14 +82,36 @@ VaultFileClash FindNewKeyfileClash(const std::u16string& path) {
 
 std::optional<std::u16string> CreateStrongKeyfilePopup(std::int32_t left, std::int32_t top, std::int32_t width,
                                                        std::int32_t inner) {
-  const PopupBox box = PopupBox::At(left, top, width, inner, kRowsDrawn);
+  return PopupDetail::CreateStrongKeyfilePopupOver(
+      [=] { return PopupBox::At(left, top, width, inner, kRowsDrawn); });
+}
+
+namespace PopupDetail {
+
+std::optional<std::u16string> CreateStrongKeyfilePopupOver(std::function<PopupBox()> over) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
+  PopupLayer layer;
+  // The path last shown in the field stays in view once the dialog closes;
+  // like the answer itself, it is no secret.
+  std::u16string shownLast;
+  const auto close = [&] {
+    layer.Close([over, shownLast] {
+      (void)DrawCreateKeyfileDialog(over, shownLast);
+      Vorlane::CurrentConsole().ResetColor();
+    });
+  };
   for (;;) {
-    DrawCreateKeyfileBox(box);
-    box.OpenField(kInputRow);
-    const std::optional<std::u16string> answer = ReadLineOrCancel(u"");
+    PopupBox box = DrawCreateKeyfileDialog(over, {});
+    shownLast.clear();
+    const std::optional<std::u16string> answer = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
+      shownLast.assign(typedSoFar);
+      return layer.ReadKey([&] { box = DrawCreateKeyfileDialog(over, typedSoFar); });
+    });
     console.ResetColor();
-    if (!answer) return std::nullopt;
+    if (!answer) {
+      close();
+      return std::nullopt;
+    }
     const std::u16string typed = Vorlane::TrimTypedPath(*answer);
     if (Vorlane::IsBlank(typed)) continue;
 
@@ -96,6 +129,7 @@ std::optional<std::u16string> CreateStrongKeyfilePopup(std::int32_t left, std::i
             const std::u16string folder = Vorlane::GetDirectoryName(path);
             if (!Vorlane::IsBlank(folder)) Vorlane::CreateDirectories(folder);
             Vorlane::CreateNewFile(path, content.view());
+            close();
             return path;
           }
         }
@@ -103,8 +137,14 @@ std::optional<std::u16string> CreateStrongKeyfilePopup(std::int32_t left, std::i
         failure = u"Could not create keyfile: " + Vorlane::ErrorMessage(e);
       }
     }
-    ShowFailureAndWait(box, failure);
+    ShowFailure(box, failure);
+    (void)layer.ReadKey([&] {
+      box = DrawCreateKeyfileDialog(over, shownLast);
+      ShowFailure(box, failure);
+    });
   }
 }
+
+}  // namespace PopupDetail
 
 }  // namespace Program

@@ -6,6 +6,7 @@
 
 #include "access/KeyfileDigest.h"
 #include "console/PopupBox.h"
+#include "console/PopupLayer.h"
 #include "console/Prompts.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
@@ -45,6 +46,18 @@ void DrawEnableKeyfileBox(const PopupBox& box, const std::optional<std::u16strin
   box.DrawBottom();
 }
 
+// The whole dialog for the window's size now, with the path typed so far in
+// its field and the cursor after it.
+PopupBox EnableKeyfileBox(bool withError) { return PopupBox(62, 88, withError ? 17 : 15, withError ? 15 : 13); }
+
+PopupBox DrawEnableKeyfileDialog(const std::optional<std::u16string>& error, std::u16string_view typed) {
+  const PopupBox box = EnableKeyfileBox(error.has_value());
+  DrawEnableKeyfileBox(box, error);
+  box.OpenField(kInputRow);
+  if (!typed.empty()) Vorlane::CurrentConsole().Write(typed);
+  return box;
+}
+
 // The refusal text for a typed answer that gave no digest.
 std::u16string RefusalText(const KeyfileDigestResult& result) {
   switch (result.outcome) {
@@ -61,19 +74,38 @@ std::u16string RefusalText(const KeyfileDigestResult& result) {
 
 std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
   Vorlane::Console& console = Vorlane::CurrentConsole();
+  PopupDetail::PopupLayer layer;
   std::optional<std::u16string> error;
+  // The path last shown in the field stays in view once the dialog closes;
+  // like the answer itself, it is no secret.
+  std::u16string shownLast;
+  const auto close = [&] {
+    layer.Close([error, shownLast] {
+      (void)DrawEnableKeyfileDialog(error, shownLast);
+      Vorlane::CurrentConsole().ResetColor();
+    });
+  };
   for (;;) {
     // Fresh geometry every pass, so a resized window moves the box.
-    const PopupBox box(62, 88, error ? 17 : 15, error ? 15 : 13);
-    DrawEnableKeyfileBox(box, error);
-    box.OpenField(kInputRow);
-    const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(u"");
+    DrawEnableKeyfileDialog(error, {});
+    shownLast.clear();
+    const std::optional<std::u16string> answer =
+        ReadLineOrCancelWithKeyfileCreate(u"", [&](std::u16string_view typedSoFar) {
+          shownLast.assign(typedSoFar);
+          return layer.ReadKey([&] { (void)DrawEnableKeyfileDialog(error, typedSoFar); });
+        });
     console.ResetColor();
-    if (!answer) return std::nullopt;
+    if (!answer) {
+      close();
+      return std::nullopt;
+    }
 
     if (*answer == kCreateKeyfileSentinel) {
-      const std::optional<std::u16string> created =
-          CreateStrongKeyfilePopup(box.Left(), box.Top(), box.Width(), box.Inner());
+      // Under the CREATE KEYFILE box, drawn where this box stands.
+      layer.Showing([&] { (void)DrawEnableKeyfileDialog(error, {}); });
+      const std::optional<std::u16string> created = PopupDetail::CreateStrongKeyfilePopupOver(
+          [withError = error.has_value()] { return EnableKeyfileBox(withError); });
+      layer.Showing(nullptr);
       if (!created) {
         error.reset();
         continue;
@@ -81,7 +113,9 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
       // The digest comes from the file as written, never from the bytes in
       // memory, so what unlocks later is exactly what is on the disk.
       try {
-        return ComputeKeyfileDigest(*created);
+        std::optional<Vorlane::SecureBytes> digest = ComputeKeyfileDigest(*created);
+        close();
+        return digest;
       } catch (const std::exception& e) {
         error = u"Could not read generated keyfile: " + Vorlane::ErrorMessage(e);
         continue;
@@ -89,18 +123,27 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
     }
 
     KeyfileDigestResult result = TakeKeyfileDigest(*answer, s_vaultPath, /*refuseVaultTempFile=*/true);
-    if (result.outcome == KeyfileOutcome::Digest) return std::move(result.digest);
+    if (result.outcome == KeyfileOutcome::Digest) {
+      close();
+      return std::move(result.digest);
+    }
     error = RefusalText(result);
   }
 }
 
 std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_view prompt) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
+  return ReadLineOrCancelWithKeyfileCreate(prompt, [&console](std::u16string_view) { return console.ReadKey(); });
+}
+
+std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
+    std::u16string_view prompt, const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey) {
+  Vorlane::Console& console = Vorlane::CurrentConsole();
   if (!prompt.empty()) console.Write(prompt);
   // Gathered in wiping memory, so editing the path leaves no copies behind.
   Vorlane::SecureChars field;
   for (;;) {
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = readKey(std::u16string_view(field.data(), field.size()));
     if (key.Key == Key::Escape) return std::nullopt;
     if (key.Key == Key::A + ('K' - 'A') && field.empty()) return std::u16string(kCreateKeyfileSentinel);
     if (key.Key == Key::Enter) {

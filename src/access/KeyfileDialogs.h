@@ -4,10 +4,13 @@
 // KEYFILE, which writes a new keyfile of 32 random bytes. Both draw over
 // the screen without clearing or restoring it; the caller redraws.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/PopupBox.h"
+#include "platform/Console.h"
 #include "platform/SecureBuffer.h"
 
 namespace Program {
@@ -27,6 +30,11 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup();
 // The prompt is written first unless empty.
 std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_view prompt);
 
+// The same line with its keys read by `readKey`, which is given the text
+// typed so far (for the dialog, which draws it again at a new size).
+std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
+    std::u16string_view prompt, const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey);
+
 // The CREATE KEYFILE dialog drawn over the ENABLE KEYFILE box at its left
 // column, top row, width and inner width: creates a new file of 32 random
 // bytes (never replacing one) and answers its absolute path, or nullopt on
@@ -35,3 +43,11 @@ std::optional<std::u16string> CreateStrongKeyfilePopup(std::int32_t left, std::i
                                                        std::int32_t inner);
 
 }  // namespace Program
+
+namespace Program::PopupDetail {
+
+// CREATE KEYFILE drawn over the box `over` gives for the window's size now,
+// wherever a change of size moves it, the dialog's remains included.
+std::optional<std::u16string> CreateStrongKeyfilePopupOver(std::function<PopupBox()> over);
+
+}  // namespace Program::PopupDetail

@@ -6,7 +6,26 @@
 
 namespace Program::PopupDetail {
 
-PopupLayer::PopupLayer() : drawnFor_(CurrentWindowSize()) {}
+namespace {
+
+PopupLayer* g_topLayer = nullptr;
+
+}  // namespace
+
+PopupLayer::PopupLayer() : drawnFor_(CurrentWindowSize()), beneath_(g_topLayer) {
+  if (const WholeScreen* screen = ScreenOnShow()) level_ = screen->PopupsInView();
+  g_topLayer = this;
+}
+
+PopupLayer::~PopupLayer() {
+  if (g_topLayer == this) g_topLayer = beneath_;
+}
+
+void PopupLayer::DrawBeneath() const {
+  if (beneath_ == nullptr) return;
+  beneath_->DrawBeneath();
+  if (beneath_->showing_) beneath_->showing_();
+}
 
 Vorlane::KeyInfo PopupLayer::ReadKey(const std::function<void()>& draw) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
@@ -16,6 +35,7 @@ Vorlane::KeyInfo PopupLayer::ReadKey(const std::function<void()>& draw) {
     if (CurrentWindowSize() != drawnFor_) {
       drawnFor_ = CurrentWindowSize();
       if (WholeScreen* screen = ScreenOnShow()) screen->DrawUnderPopups();
+      DrawBeneath();
       draw();
       continue;
     }
@@ -24,7 +44,7 @@ Vorlane::KeyInfo PopupLayer::ReadKey(const std::function<void()>& draw) {
 }
 
 void PopupLayer::Close(std::function<void()> remains) {
-  if (WholeScreen* screen = ScreenOnShow()) screen->Leave(std::move(remains));
+  if (WholeScreen* screen = ScreenOnShow()) screen->Leave(level_, std::move(remains));
 }
 
 }  // namespace Program::PopupDetail

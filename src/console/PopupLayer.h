@@ -3,7 +3,9 @@
 // screen on show. A popup lays itself out for the window's size, so at a
 // change of size the screen beneath is drawn anew and the popup again on
 // top, centred for the new size and with what was chosen or typed so far.
+#include <cstddef>
 #include <functional>
+#include <utility>
 
 #include "console/FormScreen.h"
 #include "console/WholeScreen.h"
@@ -16,10 +18,17 @@ class PopupLayer {
   // Made before the popup draws anything: over a form, the popup draws
   // beneath the form's notes for as long as the layer lives.
   PopupLayer();
+  ~PopupLayer();
+  PopupLayer(const PopupLayer&) = delete;
+  PopupLayer& operator=(const PopupLayer&) = delete;
+
+  // While this popup waits for another one opened over it: `draw` draws
+  // this popup as it stands, after the screen and before the one on top.
+  void Showing(std::function<void()> draw) { showing_ = std::move(draw); }
 
   // One key. At each change of size while it is awaited, the screen on show
-  // (when it can be drawn again) and then `draw`, which draws the whole
-  // popup for the window as it is now.
+  // (when it can be drawn again), the popups open beneath this one, and then
+  // `draw`, which draws the whole popup for the window as it is now.
   Vorlane::KeyInfo ReadKey(const std::function<void()>& draw);
   // The popup closes: what it shows stays in view over the screen on show,
   // drawn by `remains` (which owns all it needs) whenever a later popup
@@ -27,8 +36,14 @@ class PopupLayer {
   void Close(std::function<void()> remains);
 
  private:
+  // The popups open beneath this one, the lowest first.
+  void DrawBeneath() const;
+
   DrawingOverForm overForm_;
   WindowSize drawnFor_;
+  PopupLayer* beneath_;
+  std::size_t level_ = 0;
+  std::function<void()> showing_;
 };
 
 }  // namespace Program::PopupDetail

@@ -1,5 +1,6 @@
 #include "console/WholeScreen.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/SafeConsole.h"
@@ -38,7 +39,10 @@ void WholeScreen::DrawnFor(WindowSize size) {
   drawnFor_ = size;
 }
 
-void WholeScreen::Leave(std::function<void()> remains) { remains_.push_back(std::move(remains)); }
+void WholeScreen::Leave(std::size_t level, std::function<void()> remains) {
+  const auto at = remains_.begin() + static_cast<std::ptrdiff_t>(std::min(level, remains_.size()));
+  remains_.insert(at, std::move(remains));
+}
 
 void WholeScreen::DrawUnderPopups() {
   drawnFor_ = CurrentWindowSize();

@@ -5,6 +5,7 @@
 // wider window wrote stays, the window shows blank rows below the menu). So
 // any change of size draws the screen whole again, while the screen waits
 // for a key as well as between its own passes.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -40,7 +41,10 @@ class WholeScreen {
   // Popups neither clear nor restore what they cover, so one that closed
   // stays in view until the screen is drawn again: `remains` draws it for
   // the window's size now, with what it showed last.
-  void Leave(std::function<void()> remains);
+  // `level` is the number of popups in view when it opened: it lies over
+  // those and under any that opened over it and closed before it.
+  void Leave(std::size_t level, std::function<void()> remains);
+  std::size_t PopupsInView() const { return remains_.size(); }
   // Draws the screen and the popups still in view over it, in turn.
   void DrawUnderPopups();
   bool Resized() const;

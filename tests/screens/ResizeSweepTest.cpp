@@ -297,6 +297,34 @@ TEST_F(ResizeSweepTest, ThePasswordPopupOverTheTextPopup) {
          RunTotpScreen, kPopupSizes});
 }
 
+const std::vector<KeyInfo> kToEnableKeyfile{Char(u's'), Press(Key::DownArrow), Press(Key::Enter)};
+
+// A path typed, a correction, and a refusal shown in the box.
+TEST_F(ResizeSweepTest, TheEnableKeyfileDialog) {
+  Sweep({"enable keyfile",
+         kToEnableKeyfile,
+         {Char(u'a'), Char(u'b'), Press(Key::Backspace), Press(Key::Enter), Char(u'c')},
+         RunTotpScreen, kPopupSizes});
+}
+
+// The dialog over ENABLE KEYFILE moves with it; a name taken already is
+// refused in the box until a key is pressed.
+TEST_F(ResizeSweepTest, TheCreateKeyfileDialog) {
+  folder.Write("taken", "x");
+  Sweep({"create keyfile",
+         Joined({kToEnableKeyfile, {Char(u'k')}}),
+         {Char(u't'), Char(u'a'), Char(u'k'), Char(u'e'), Char(u'n'), Press(Key::Enter), Char(u'x'), Char(u'y')},
+         RunTotpScreen, kPopupSizes});
+}
+
+// Cancelled, CREATE KEYFILE stays in view under ENABLE KEYFILE drawn again.
+TEST_F(ResizeSweepTest, TheEnableKeyfileDialogAfterCreateKeyfile) {
+  Sweep({"keyfile dialogs",
+         Joined({kToEnableKeyfile, {Char(u'k'), Char(u'n'), Press(Key::Escape)}}),
+         {Char(u'p')},
+         RunTotpScreen, kPopupSizes});
+}
+
 // The window grown back after a short spell shows the header and the
 // first codes again, not the menu and blank rows below it.
 TEST_F(ResizeSweepTest, TheTotpScreenShowsItsHeaderAgainAfterAShortSpell) {
