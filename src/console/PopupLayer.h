@@ -1,8 +1,9 @@
 #pragma once
-// Internal to the popups and the keyfile dialogs: a popup held over the
-// screen on show. A popup lays itself out for the window's size, so at a
-// change of size the screen beneath is drawn anew and the popup again on
-// top, centred for the new size and with what was chosen or typed so far.
+// Internal to the popups, the keyfile dialogs and the questions drawn over
+// a screen like them: a popup held over the screen on show. A popup lays
+// itself out for the window's size, so at a change of size the screen
+// beneath is drawn anew and the popup again on top, centred for the new
+// size and with what was chosen or typed so far.
 #include <cstddef>
 #include <functional>
 #include <utility>

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "console/PopupLayer.h"
 #include "console/Prompts.h"
 #include "console/SafeConsole.h"
 #include "platform/Current.h"
@@ -53,11 +54,26 @@ std::optional<std::int32_t> PromptForEntryIndexInline(std::u16string_view action
   prompt += Vorlane::ToU16(count);
   prompt += u", ESC cancels): ";
 
-  const std::int32_t windowTop = SafeWindowTop();
+  std::int32_t windowTop = SafeWindowTop();
+  // The question lies over the screen like a popup: at a new size the
+  // screen is drawn anew, and the question asked again, with what was typed
+  // so far, on the row where the screen now leaves the cursor.
+  PopupDetail::PopupLayer layer;
+  const auto readKey = [&](std::u16string_view typed) {
+    return layer.ReadKey([&] {
+      if (const std::int32_t now = CursorRowOrUnknown(); now >= 0) row = now;
+      windowTop = SafeWindowTop();
+      BlankRows(row, row);
+      ReturnTo(row, windowTop);
+      Vorlane::Console& console = Vorlane::CurrentConsole();
+      console.Write(prompt);
+      if (!typed.empty()) console.Write(typed);
+    });
+  };
   for (;;) {
     BlankRows(row, row);
     ReturnTo(row, windowTop);
-    const std::optional<std::u16string> answer = ReadLineOrCancel(prompt);
+    const std::optional<std::u16string> answer = ReadLineOrCancel(prompt, readKey);
     // The answer ended its line, so the cursor stands one row below the last
     // row the prompt and its echo reached.
     BlankRows(row, std::max(row, CursorRowOrUnknown() - 1));

@@ -161,6 +161,11 @@ TEST_F(ResizeSweepTest, TheTotpScreen) {
   Sweep({"TOTP screen", {}, {Char(u'x'), Char(u'x'), Char(u'x'), Char(u'x')}, RunTotpScreen});
 }
 
+// The reveal question below the menu, an answer typed and corrected in it.
+TEST_F(ResizeSweepTest, TheRevealQuestion) {
+  Sweep({"reveal question", {}, {Char(u'r'), Char(u'9'), Press(Key::Backspace), Char(u'1')}, RunTotpScreen});
+}
+
 TEST_F(ResizeSweepTest, TheSettingsScreen) {
   // Switches hiding codes off, walks down, switches automatic save off.
   Sweep({"settings",
