@@ -10,7 +10,6 @@
 #include "access/VaultFileNames.h"
 #include "console/FormScreen.h"
 #include "console/Prompts.h"
-#include "console/ScreenFrame.h"
 #include "console/StatusScreens.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
@@ -143,7 +142,6 @@ bool CreateNewVaultFlow() {
 }
 
 bool CreateVaultAtCurrentPath() {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   const std::u16string folder = Vorlane::GetDirectoryName(s_vaultPath);
   if (!Vorlane::IsBlank(folder)) {
     try {
@@ -153,8 +151,9 @@ bool CreateVaultAtCurrentPath() {
     }
   }
 
-  console.Clear();
-  DrawHeader(u"Create Vault");
+  // A page of its own, written again at a new size while the password is typed.
+  const FormScreen page(u"Create Vault");
+  Vorlane::Console& console = Vorlane::CurrentConsole();
   console.WriteLine(u"  Vault: " + s_vaultName);
   console.WriteLine(u"  Path : " + s_vaultPath);
   console.WriteLine();

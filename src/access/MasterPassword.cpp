@@ -6,6 +6,7 @@
 #include <string>
 
 #include "access/PasswordPolicy.h"
+#include "console/PopupLayer.h"
 #include "console/SafeConsole.h"
 #include "platform/Current.h"
 #include "platform/TypedText.h"
@@ -88,15 +89,27 @@ void TryRefusalBeep(Vorlane::Console& console) {
 }  // namespace
 
 std::optional<Vorlane::SecureChars> ReadNewVaultPassword() {
+  // The field lies over the page like a popup: at a new size the page is
+  // written again and the field drawn anew below it, with its asterisks
+  // and meter.
+  PopupDetail::PopupLayer layer;
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  const FieldLayout layout = DrawField(console);
+  FieldLayout layout = DrawField(console);
   // The wiping allocator zeroes every block the buffer outgrows, and the
   // destructor the last one, whichever key ends the field.
   Vorlane::SecureChars password;
+  const auto drawAgain = [&] {
+    layout = DrawField(console);
+    const std::size_t shown = std::min(password.size(), EchoCapacity(layout));
+    TryPlaceCursor(console, layout, 0);
+    if (shown > 0) console.Write(std::u16string(shown, u'*'));
+    TryDrawStatus(password, layout);
+    TryPlaceCursor(console, layout, password.size());
+  };
   for (;;) {
     TryDrawStatus(password, layout);
     TryPlaceCursor(console, layout, password.size());
-    const Vorlane::KeyInfo key = console.ReadKey();
+    const Vorlane::KeyInfo key = layer.ReadKey(drawAgain);
     if (key.Key == Key::Escape) {
       LeaveField(console, layout);
       return std::nullopt;

@@ -227,6 +227,14 @@ TEST_F(ResizeSweepTest, TheCreateVaultForm) {
          [] { (void)Program::CreateNewVaultFlow(); }});
 }
 
+// The master password page: asterisks, a correction and the meter.
+TEST_F(ResizeSweepTest, TheCreateVaultPasswordPage) {
+  Sweep({"create vault password",
+         {Char(u'w'), Char(u'\r'), Char(u'\r'), Char(u'n')},
+         {Char(u'A'), Char(u'b'), Char(u'1'), Press(Key::Backspace), Char(u'!')},
+         [] { (void)Program::CreateNewVaultFlow(); }});
+}
+
 TEST_F(ResizeSweepTest, TheLoadVaultForm) {
   Sweep({"load vault", {}, {Char(u'/'), Char(u'a'), Press(Key::Backspace)}, [] { (void)Program::ChooseVaultToLoad(); }});
 }
