@@ -1,10 +1,12 @@
 #pragma once
 // Boxed dialogs drawn over whatever the screen shows, centred in the window
 // and framed in DarkGray. They neither clear nor restore what they cover;
-// the caller redraws afterwards. Box width is SafeConsoleWidth() - 4 held to
-// each popup's range, so in a narrow window a box starts at column 0 and
-// runs past the right edge; rows longer than the box's inside are cut.
-// Console failures reach the caller.
+// the caller redraws afterwards. At a change of size while a popup waits,
+// the screen on show is drawn anew, with the popups closed over it since,
+// and the popup on top for the new size with its state so far. Box width
+// is SafeConsoleWidth() - 4 held to each popup's range, so in a narrow
+// window a box starts at column 0 and runs past the right edge; rows longer
+// than the box's inside are cut. Console failures reach the caller.
 #include <cstdint>
 #include <optional>
 #include <span>
