@@ -79,6 +79,15 @@ void LeaveField(Vorlane::Console& console, const FieldLayout& layout) {
   console.WriteLine();
 }
 
+// The field drawn anew with `length` characters typed.
+FieldLayout DrawFieldWithAsterisks(Vorlane::Console& console, std::size_t length) {
+  const FieldLayout layout = DrawField(console);
+  const std::size_t shown = std::min(length, EchoCapacity(layout));
+  TryPlaceCursor(console, layout, 0);
+  if (shown > 0) console.Write(std::u16string(shown, u'*'));
+  return layout;
+}
+
 void TryRefusalBeep(Vorlane::Console& console) {
   try {
     console.Beep(kRefusalBeepHz, kRefusalBeepMs);
@@ -99,10 +108,7 @@ std::optional<Vorlane::SecureChars> ReadNewVaultPassword() {
   // destructor the last one, whichever key ends the field.
   Vorlane::SecureChars password;
   const auto drawAgain = [&] {
-    layout = DrawField(console);
-    const std::size_t shown = std::min(password.size(), EchoCapacity(layout));
-    TryPlaceCursor(console, layout, 0);
-    if (shown > 0) console.Write(std::u16string(shown, u'*'));
+    layout = DrawFieldWithAsterisks(console, password.size());
     TryDrawStatus(password, layout);
     TryPlaceCursor(console, layout, password.size());
   };
@@ -117,6 +123,17 @@ std::optional<Vorlane::SecureChars> ReadNewVaultPassword() {
     if (key.Key == Key::Enter) {
       if (GetPasswordPolicyScore(password.view()) == kPasswordPolicyRuleCount) {
         LeaveField(console, layout);
+        // Drawn again on the page at a new size with only what it shows: as
+        // many asterisks, and the rules met.
+        layer.CloseWithinForm([length = password.size(), rules = EvaluatePasswordPolicy(password.view())] {
+          Vorlane::Console& current = Vorlane::CurrentConsole();
+          const FieldLayout last = DrawFieldWithAsterisks(current, length);
+          try {
+            DrawPasswordPolicyStatus(rules, last.statusRow1, last.statusRow2, kPasswordMeterWidth);
+          } catch (const Vorlane::ConsoleError&) {
+          }
+          LeaveField(current, last);
+        });
         return password;
       }
       TryRefusalBeep(console);

@@ -100,7 +100,11 @@ std::u16string BuildPasswordPolicyRulesLine(const PasswordPolicyRules& rules) {
 
 void DrawPasswordPolicyStatus(std::span<const char16_t> password, std::int32_t statusRow1, std::int32_t statusRow2,
                               std::int32_t meterWidth) {
-  const PasswordPolicyRules rules = EvaluatePasswordPolicy(password);
+  DrawPasswordPolicyStatus(EvaluatePasswordPolicy(password), statusRow1, statusRow2, meterWidth);
+}
+
+void DrawPasswordPolicyStatus(const PasswordPolicyRules& rules, std::int32_t statusRow1, std::int32_t statusRow2,
+                              std::int32_t meterWidth) {
   const std::int32_t score = ScoreOf(rules);
   RewriteLine(statusRow1, BuildPasswordPolicyMeterLine(score, meterWidth), PasswordPolicyMeterColor(score));
   RewriteLine(statusRow2, BuildPasswordPolicyRulesLine(rules),

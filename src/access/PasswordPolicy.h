@@ -45,5 +45,8 @@ std::u16string BuildPasswordPolicyRulesLine(const PasswordPolicyRules& rules);
 // Console failures reach the caller.
 void DrawPasswordPolicyStatus(std::span<const char16_t> password, std::int32_t statusRow1, std::int32_t statusRow2,
                               std::int32_t meterWidth);
+// The same for the rules met (the status once the password is gone).
+void DrawPasswordPolicyStatus(const PasswordPolicyRules& rules, std::int32_t statusRow1, std::int32_t statusRow2,
+                              std::int32_t meterWidth);
 
 }  // namespace Program

@@ -1,5 +1,6 @@
 #include "console/FormScreen.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -84,13 +85,20 @@ class FormScreen::Recorder : public Vorlane::Console {
   void Flush() override { inner_.Flush(); }
   // What was drawn over the form cannot be written again.
   void Withdraw() { Stop(); }
+  // What was drawn over the form is drawn again by `overlay` in its turn,
+  // which leaves the cursor where the drawing did.
+  void NoteOverlay(std::function<void()> overlay) {
+    if (!replayable_ || replaying_) return;
+    steps_.push_back(Step{Kind::Overlay, {}, overlays_.size(), 0});
+    overlays_.push_back(std::move(overlay));
+  }
 
  private:
-  enum class Kind { Write, WriteLine, Backspace, SetColor, ResetColor };
+  enum class Kind { Write, WriteLine, Backspace, SetColor, ResetColor, Overlay };
   struct Step {
     Kind kind;
     Vorlane::ConsoleColor color;
-    std::size_t start;  // of its text in text_
+    std::size_t start;  // of its text in text_, or its index in overlays_
     std::size_t length;
   };
 
@@ -104,6 +112,7 @@ class FormScreen::Recorder : public Vorlane::Console {
     replayable_ = false;
     screen_.Withdraw();
     steps_.clear();
+    overlays_.clear();
     text_.resize(0);
   }
   void Take(const Step& step) {
@@ -114,6 +123,7 @@ class FormScreen::Recorder : public Vorlane::Console {
       case Kind::Backspace: inner_.Backspace(); break;
       case Kind::SetColor: inner_.SetForegroundColor(step.color); break;
       case Kind::ResetColor: inner_.ResetColor(); break;
+      case Kind::Overlay: overlays_[step.start](); break;
     }
   }
 
@@ -140,6 +150,7 @@ class FormScreen::Recorder : public Vorlane::Console {
   std::u16string subtitle_;
   WholeScreen screen_;
   std::vector<Step> steps_;
+  std::vector<std::function<void()>> overlays_;
   Vorlane::SecureChars text_;
   bool replayable_ = true;
   bool replaying_ = false;
@@ -171,7 +182,11 @@ DrawingOverForm::DrawingOverForm() : form_(nullptr), previous_(&Vorlane::Current
 DrawingOverForm::~DrawingOverForm() {
   if (form_ == nullptr) return;
   Vorlane::SetCurrentConsole(previous_);
-  form_->Withdraw();
+  if (overlay_) {
+    form_->NoteOverlay(std::move(overlay_));
+  } else {
+    form_->Withdraw();
+  }
 }
 
 WholeScreen* CurrentFormScreen() {

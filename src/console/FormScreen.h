@@ -7,7 +7,9 @@
 // answers typed so far included. A form that moves the cursor, writes rows
 // directly or clears the console can no longer be written again that way;
 // it then stays as it is at a resize, as any screen did before.
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -45,9 +47,18 @@ class DrawingOverForm {
   DrawingOverForm(const DrawingOverForm&) = delete;
   DrawingOverForm& operator=(const DrawingOverForm&) = delete;
 
+  // `overlay` draws, for the window's size then, what is left once the
+  // drawing is done, and leaves the cursor where it did: the form is then
+  // still written again at a new size, the overlay in its turn, and goes on
+  // after it.
+  void LeaveOverlay(std::function<void()> overlay) { overlay_ = std::move(overlay); }
+  // Whether the drawing goes beneath an open form.
+  bool Active() const { return form_ != nullptr; }
+
  private:
   FormScreen::Recorder* form_;
   Vorlane::Console* previous_;
+  std::function<void()> overlay_;
 };
 
 // The screen a prompt waits on: the innermost open form that can still be

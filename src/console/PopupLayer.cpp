@@ -47,4 +47,12 @@ void PopupLayer::Close(std::function<void()> remains) {
   if (WholeScreen* screen = ScreenOnShow()) screen->Leave(level_, std::move(remains));
 }
 
+void PopupLayer::CloseWithinForm(std::function<void()> remains) {
+  if (overForm_.Active()) {
+    overForm_.LeaveOverlay(std::move(remains));
+  } else {
+    Close(std::move(remains));
+  }
+}
+
 }  // namespace Program::PopupDetail

@@ -35,6 +35,10 @@ class PopupLayer {
   // drawn by `remains` (which owns all it needs) whenever a later popup
   // draws that screen anew, until the screen draws itself.
   void Close(std::function<void()> remains);
+  // Over a form, what the popup leaves is drawn again in the form's turn
+  // by `remains`, which also leaves the cursor where the popup did; the form
+  // goes on being written again after it. Elsewhere as Close.
+  void CloseWithinForm(std::function<void()> remains);
 
  private:
   // The popups open beneath this one, the lowest first.

@@ -235,6 +235,14 @@ TEST_F(ResizeSweepTest, TheCreateVaultPasswordPage) {
          [] { (void)Program::CreateNewVaultFlow(); }});
 }
 
+// The password accepted, its confirmation typed below the field.
+TEST_F(ResizeSweepTest, TheCreateVaultConfirmation) {
+  Sweep({"create vault confirmation",
+         Joined({{Char(u'w'), Char(u'\r'), Char(u'\r'), Char(u'n')}, Typed(u"Correct-Horse-42\r")}),
+         {Char(u'C'), Char(u'o'), Press(Key::Backspace), Char(u'x')},
+         [] { (void)Program::CreateNewVaultFlow(); }});
+}
+
 TEST_F(ResizeSweepTest, TheLoadVaultForm) {
   Sweep({"load vault", {}, {Char(u'/'), Char(u'a'), Press(Key::Backspace)}, [] { (void)Program::ChooseVaultToLoad(); }});
 }
