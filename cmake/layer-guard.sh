@@ -2,14 +2,18 @@
 # Compiler launcher that holds each layer of src/ to the layers below it.
 # The include directories already hide the layers above; this catches what
 # they cannot: a path through "..", a link, or the folder of the including
-# file. It runs the compiler, then reads the dependency file the compiler
-# wrote and fails the compile when any header it opened lies in a folder of
-# src/ the layer may not use.
+# file. It runs the compiler (through the user's own launcher, if any), then
+# reads the dependency file the compiler wrote and fails the compile when any
+# header it opened lies in a folder of src/ the layer may not use.
 #
-#   layer-guard.sh SRC_DIR LAYER "ALLOWED LAYERS" -- COMPILER ARGS...
+#   layer-guard.sh SRC_DIR LAYER "ALLOWED LAYERS" SYSTEM_DIRS -- [LAUNCHER...] COMPILER ARGS...
+#
+# SYSTEM_DIRS, separated by colons, are the compiler's own header folders.
+# Most headers a compile opens lie there, and they are skipped without a
+# look, as resolving each one would cost more than the rest of the check.
 set -u
-src=$1 layer=$2 allowed=$3
-shift 4
+src=$1 layer=$2 allowed=$3 system=$4
+shift 5
 "$@" || exit $?
 
 depfile="" previous=""
@@ -20,10 +24,23 @@ for arg in "$@"; do
 done
 [ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
 
-# The file's words after the first colon, with escaped spaces kept inside
-# a path and line continuations dropped.
-mapfile -t paths < <(sed -e ':a' -e '/\\$/N; s/\\\n/ /; ta' "$depfile" | sed -e 's/^[^:]*://' -e 's/\\ /\x01/g' |
-  tr -s ' \t' '\n\n' | sed -e '/^$/d' -e 's/\x01/ /g')
+# The first rule's words after its colon, with line continuations dropped and
+# escaped spaces kept inside a path.
+deps=$(<"$depfile")
+deps=${deps//\\$'\n'/ }
+deps=${deps%%$'\n'*}
+deps=${deps#*: }
+deps=${deps//\\ /$'\x01'}
+read -r -a words <<<"$deps"
+
+shopt -s extglob
+skip="@(${system//:/|})/*"
+paths=()
+for word in "${words[@]}"; do
+  # A path that climbs with ".." may leave a system folder it starts in.
+  if [ -n "$system" ] && [[ $word == $skip && $word != *..* ]]; then continue; fi
+  paths+=("${word//$'\x01'/ }")
+done
 [ ${#paths[@]} -gt 0 ] || exit 0
 
 root=$(realpath -m -- "$src")
