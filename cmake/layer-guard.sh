@@ -25,27 +25,48 @@ done
 [ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
 
 # The first rule's words after its colon, with line continuations dropped and
-# escaped spaces kept inside a path.
-deps=$(<"$depfile")
-deps=${deps//\\$'\n'/ }
-deps=${deps%%$'\n'*}
+# escaped spaces kept inside a path. The launcher runs on every compile, so
+# from here on it starts no process but for a header that is itself a link.
+mapfile -t lines <"$depfile"
+deps=""
+for line in "${lines[@]}"; do
+  [ -z "$line" ] && break
+  deps+=" ${line%\\}"
+  [ "$line" = "${line%\\}" ] && break
+done
 deps=${deps#*: }
 deps=${deps//\\ /$'\x01'}
-read -r -a words <<<"$deps"
+set -f
+IFS=$' \t' read -r -a words <<<"$deps"
 
 shopt -s extglob
 skip="@(${system//:/|})/*"
-paths=()
+start=$PWD
+# Resolves every link and ".." in the folder of a path, in this shell, once
+# per folder.
+declare -A physical
+resolve() {
+  local dir=${1%/*}
+  [ "$dir" = "$1" ] && dir=.
+  [ "${dir:0:1}" = / ] || dir=$start/$dir
+  if [ -z "${physical[$dir]+set}" ]; then
+    if cd -P -- "$dir" 2>/dev/null; then physical[$dir]=$PWD; else physical[$dir]=$dir; fi
+  fi
+  real=${physical[$dir]}/${1##*/}
+}
+resolve "$src/."
+root=${real%/.}
+
+status=0
 for word in "${words[@]}"; do
   # A path that climbs with ".." may leave a system folder it starts in.
   if [ -n "$system" ] && [[ $word == $skip && $word != *..* ]]; then continue; fi
-  paths+=("${word//$'\x01'/ }")
-done
-[ ${#paths[@]} -gt 0 ] || exit 0
-
-root=$(realpath -m -- "$src")
-status=0
-while IFS= read -r real; do
+  path=${word//$'\x01'/ }
+  if [ -L "$path" ]; then
+    real=$(realpath -m -- "$path")
+  else
+    resolve "$path"
+  fi
   case $real in "$root"/*/*) ;; *) continue ;; esac
   used=${real#"$root"/}
   used=${used%%/*}
@@ -53,7 +74,8 @@ while IFS= read -r real; do
   case " $allowed " in *" $used "*) continue ;; esac
   echo "error: the $layer layer may not use $used: it includes ${real#"$root"/}" >&2
   status=1
-done < <(realpath -m -- "${paths[@]}")
+done
+cd -- "$start" || exit 1
 if [ $status -ne 0 ]; then
   # Ninja would otherwise take the object as built.
   previous=""
