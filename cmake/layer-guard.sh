@@ -2,14 +2,18 @@
 # Compiler launcher that holds each layer of src/ to the layers below it.
 # The include directories already hide the layers above; this catches what
 # they cannot: a path through "..", a link, or the folder of the including
-# file. It runs the compiler, then reads the dependency file the compiler
-# wrote and fails the compile when any header it opened lies in a folder of
-# src/ the layer may not use.
+# file. It runs the compiler (through the user's own launcher, if any), then
+# reads the dependency file the compiler wrote and fails the compile when any
+# header it opened lies in a folder of src/ the layer may not use.
 #
-#   layer-guard.sh SRC_DIR LAYER "ALLOWED LAYERS" -- COMPILER ARGS...
+#   layer-guard.sh SRC_DIR LAYER "ALLOWED LAYERS" SYSTEM_DIRS -- [LAUNCHER...] COMPILER ARGS...
+#
+# SYSTEM_DIRS, separated by colons, are the compiler's own header folders.
+# Most headers a compile opens lie there, and they are skipped without a
+# look, as resolving each one would cost more than the rest of the check.
 set -u
-src=$1 layer=$2 allowed=$3
-shift 4
+src=$1 layer=$2 allowed=$3 system=$4
+shift 5
 "$@" || exit $?
 
 depfile="" previous=""
@@ -20,15 +24,49 @@ for arg in "$@"; do
 done
 [ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
 
-# The file's words after the first colon, with escaped spaces kept inside
-# a path and line continuations dropped.
-mapfile -t paths < <(sed -e ':a' -e '/\\$/N; s/\\\n/ /; ta' "$depfile" | sed -e 's/^[^:]*://' -e 's/\\ /\x01/g' |
-  tr -s ' \t' '\n\n' | sed -e '/^$/d' -e 's/\x01/ /g')
-[ ${#paths[@]} -gt 0 ] || exit 0
+# The first rule's words after its colon, with line continuations dropped and
+# escaped spaces kept inside a path. The launcher runs on every compile, so
+# from here on it starts no process but for a header that is itself a link.
+mapfile -t lines <"$depfile"
+deps=""
+for line in "${lines[@]}"; do
+  [ -z "$line" ] && break
+  deps+=" ${line%\\}"
+  [ "$line" = "${line%\\}" ] && break
+done
+deps=${deps#*: }
+deps=${deps//\\ /$'\x01'}
+set -f
+IFS=$' \t' read -r -a words <<<"$deps"
 
-root=$(realpath -m -- "$src")
+shopt -s extglob
+skip="@(${system//:/|})/*"
+start=$PWD
+# Resolves every link and ".." in the folder of a path, in this shell, once
+# per folder.
+declare -A physical
+resolve() {
+  local dir=${1%/*}
+  [ "$dir" = "$1" ] && dir=.
+  [ "${dir:0:1}" = / ] || dir=$start/$dir
+  if [ -z "${physical[$dir]+set}" ]; then
+    if cd -P -- "$dir" 2>/dev/null; then physical[$dir]=$PWD; else physical[$dir]=$dir; fi
+  fi
+  real=${physical[$dir]}/${1##*/}
+}
+resolve "$src/."
+root=${real%/.}
+
 status=0
-while IFS= read -r real; do
+for word in "${words[@]}"; do
+  # A path that climbs with ".." may leave a system folder it starts in.
+  if [ -n "$system" ] && [[ $word == $skip && $word != *..* ]]; then continue; fi
+  path=${word//$'\x01'/ }
+  if [ -L "$path" ]; then
+    real=$(realpath -m -- "$path")
+  else
+    resolve "$path"
+  fi
   case $real in "$root"/*/*) ;; *) continue ;; esac
   used=${real#"$root"/}
   used=${used%%/*}
@@ -36,7 +74,8 @@ while IFS= read -r real; do
   case " $allowed " in *" $used "*) continue ;; esac
   echo "error: the $layer layer may not use $used: it includes ${real#"$root"/}" >&2
   status=1
-done < <(realpath -m -- "${paths[@]}")
+done
+cd -- "$start" || exit 1
 if [ $status -ne 0 ]; then
   # Ninja would otherwise take the object as built.
   previous=""

@@ -29,9 +29,9 @@ std::optional<SecureBytes> TryOpenSlot(const JsonValue& slot, const SecureBytes&
   const std::int32_t n = GetJsonInt32(slot, "n", 0);
   const std::int32_t r = GetJsonInt32(slot, "r", 0);
   const std::int32_t p = GetJsonInt32(slot, "p", 0);
-  ValidateAegisScryptParameters(n, r, p);
+  Vorlane::ValidateAegisScryptParameters(n, r, p);
   const SecureBytes salt = ParseHex(GetJsonString(slot, "salt"), 32, u"Aegis scrypt salt");
-  const SecureBytes derivedKey = AegisScrypt(passwordBytes.view(), salt.view(), n, r, p, 32);
+  const SecureBytes derivedKey = Vorlane::AegisScrypt(passwordBytes.view(), salt.view(), n, r, p, 32);
 
   const JsonValue* keyParams = slot.Find("key_params");
   if (keyParams == nullptr || !keyParams->IsObject())

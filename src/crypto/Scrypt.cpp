@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "crypto/StackScrub.h"
 
-namespace Program {
+namespace Vorlane {
 namespace {
 
 using Words = Vorlane::WipingBuffer<std::uint32_t>;
@@ -164,4 +164,4 @@ void Salsa208(std::span<std::uint8_t, 64> subBlock) {
   Vorlane::Cleanse(words, sizeof words);
 }
 
-}  // namespace Program
+}  // namespace Vorlane

@@ -6,7 +6,7 @@
 
 #include "platform/SecureBuffer.h"
 
-namespace Program {
+namespace Vorlane {
 
 // Raises InvalidDataError for the first bound that fails: N a power of two
 // from 2 to 2^20; r 1 to 64 and p 1 to 16; a table of N * 128 * r bytes of
@@ -25,4 +25,4 @@ void ScryptRomix(std::span<std::uint8_t> block, std::int32_t n, std::int32_t r);
 void ScryptBlockMix(std::span<std::uint8_t> block, std::int32_t r);
 void Salsa208(std::span<std::uint8_t, 64> subBlock);
 
-}  // namespace Program
+}  // namespace Vorlane

@@ -2,8 +2,6 @@
 // Storage for secrets: passwords, keys, digests, decoded secrets and file
 // images. Every allocation is zeroed before it goes back to the heap, so a
 // growing buffer leaves no stale copy behind, and Wipe() zeroes on demand.
-#include <openssl/crypto.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -13,6 +11,9 @@
 
 namespace Vorlane {
 
+// Zeroes memory in a way the optimiser may not remove.
+void Cleanse(void* p, std::size_t n) noexcept;
+
 template <class T>
 struct WipingAllocator {
   using value_type = T;
@@ -21,7 +22,7 @@ struct WipingAllocator {
   WipingAllocator(const WipingAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
   void deallocate(T* p, std::size_t n) noexcept {
-    OPENSSL_cleanse(p, n * sizeof(T));
+    Cleanse(p, n * sizeof(T));
     std::allocator<T>{}.deallocate(p, n);
   }
   template <class U>
@@ -73,18 +74,18 @@ class WipingBuffer {
   // Removes the last item and zeroes the cell it occupied.
   void pop_back() noexcept {
     if (items_.empty()) return;
-    OPENSSL_cleanse(&items_.back(), sizeof(T));
+    Cleanse(&items_.back(), sizeof(T));
     items_.pop_back();
   }
   void resize(std::size_t n) {
-    if (n < items_.size()) OPENSSL_cleanse(items_.data() + n, (items_.size() - n) * sizeof(T));
+    if (n < items_.size()) Cleanse(items_.data() + n, (items_.size() - n) * sizeof(T));
     items_.resize(n);
   }
 
   // Sets every item to zero and keeps the size: the buffer stays the same
   // object, so every holder of a shared buffer sees the zeros.
   void ZeroInPlace() noexcept {
-    if (!items_.empty()) OPENSSL_cleanse(items_.data(), items_.size() * sizeof(T));
+    if (!items_.empty()) Cleanse(items_.data(), items_.size() * sizeof(T));
   }
   // Zeroes everything and leaves the buffer empty.
   void Wipe() noexcept {
@@ -103,10 +104,5 @@ class WipingBuffer {
 
 using SecureBytes = WipingBuffer<std::uint8_t>;
 using SecureChars = WipingBuffer<char16_t>;
-
-// Zeroes memory in a way the optimiser may not remove.
-inline void Cleanse(void* p, std::size_t n) noexcept {
-  if (n != 0) OPENSSL_cleanse(p, n);
-}
 
 }  // namespace Vorlane

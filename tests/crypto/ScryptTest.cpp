@@ -25,10 +25,10 @@ std::string Hex(const Vorlane::SecureBytes& bytes) {
 
 // RFC 7914 section 12, second and third vectors.
 TEST(ScryptTest, Rfc7914Vectors) {
-  EXPECT_EQ(Hex(Program::AegisScrypt(Bytes("password"), Bytes("NaCl"), 1024, 8, 16, 64)),
+  EXPECT_EQ(Hex(Vorlane::AegisScrypt(Bytes("password"), Bytes("NaCl"), 1024, 8, 16, 64)),
             "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
             "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
-  EXPECT_EQ(Hex(Program::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 16384, 8, 1, 64)),
+  EXPECT_EQ(Hex(Vorlane::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 16384, 8, 1, 64)),
             "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
             "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
 }
@@ -36,7 +36,7 @@ TEST(ScryptTest, Rfc7914Vectors) {
 // The final PBKDF2 runs in OpenSSL, whose frames and registers hold the
 // key on its way out.
 __attribute__((noinline)) int KeyCopiesLeftOnTheStack() {
-  const Vorlane::SecureBytes key = Program::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 1, 32);
+  const Vorlane::SecureBytes key = Vorlane::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 1, 32);
   return TestSupport::StackCopiesBelowCaller(key.view(), Vorlane::kStackScrubBytes);
 }
 
@@ -48,7 +48,7 @@ TEST(ScryptTest, Salsa208Vector) {
       u"7e879a214f3ec9867ca940e641718f26baee555b8c61c1b50df846116dcd3b1d"
       u"ee24f319df9b3d8514121e4b5ac5aa3276021d2909c74829edebc68db8b8c25e",
       64, u"input");
-  Program::Salsa208(std::span<std::uint8_t, 64>(block.data(), 64));
+  Vorlane::Salsa208(std::span<std::uint8_t, 64>(block.data(), 64));
   EXPECT_EQ(Hex(block),
             "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29"
             "b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81");
@@ -64,7 +64,7 @@ constexpr char16_t kMixInput[] =
 
 TEST(ScryptTest, BlockMixVector) {
   Vorlane::SecureBytes block = Program::ParseHex(kMixInput, 128, u"input");
-  Program::ScryptBlockMix(std::span<std::uint8_t>(block.data(), block.size()), 1);
+  Vorlane::ScryptBlockMix(std::span<std::uint8_t>(block.data(), block.size()), 1);
   EXPECT_EQ(Hex(block),
             "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29"
             "b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81"
@@ -74,7 +74,7 @@ TEST(ScryptTest, BlockMixVector) {
 
 TEST(ScryptTest, RomixVector) {
   Vorlane::SecureBytes block = Program::ParseHex(kMixInput, 128, u"input");
-  Program::ScryptRomix(std::span<std::uint8_t>(block.data(), block.size()), 16, 1);
+  Vorlane::ScryptRomix(std::span<std::uint8_t>(block.data(), block.size()), 16, 1);
   EXPECT_EQ(Hex(block),
             "79ccc193629debca047f0b70604bf6b62ce3dd4a9626e355fafc6198e6ea2b46"
             "d58413673b99b029d665c357601fb426a0b2f4bba200ee9f0a43d19b571a9c71"
@@ -88,7 +88,7 @@ const char16_t kMemoryMessage[] = u"Aegis scrypt parameters request too much mem
 
 std::u16string Refusal(std::int32_t n, std::int32_t r, std::int32_t p) {
   try {
-    Program::ValidateAegisScryptParameters(n, r, p);
+    Vorlane::ValidateAegisScryptParameters(n, r, p);
   } catch (const Vorlane::InvalidDataError& error) {
     return error.Message();
   }
@@ -115,12 +115,12 @@ TEST(ScryptTest, ParameterBounds) {
 TEST(ScryptTest, DerivationValidatesFirst) {
   // RFC 7914's fourth vector asks for 1 GiB.
   try {
-    Program::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 1048576, 8, 1, 64);
+    Vorlane::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 1048576, 8, 1, 64);
     FAIL() << "expected the memory refusal";
   } catch (const Vorlane::InvalidDataError& error) {
     EXPECT_EQ(error.Message(), kMemoryMessage);
   }
-  EXPECT_THROW(Program::AegisScrypt(Bytes("p"), Bytes("s"), 16, 1, 1, 0), Vorlane::ArgumentOutOfRangeError);
+  EXPECT_THROW(Vorlane::AegisScrypt(Bytes("p"), Bytes("s"), 16, 1, 1, 0), Vorlane::ArgumentOutOfRangeError);
 }
 
 // OpenSSL's own scrypt as an independent implementation.
@@ -142,7 +142,7 @@ TEST(ScryptTest, MatchesOpenSslOnRandomSmallParameters) {
                              salt.size(), static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(r),
                              static_cast<std::uint64_t>(p), 64 * 1024 * 1024, expected.data(), expected.size()),
               1);
-    const Vorlane::SecureBytes actual = Program::AegisScrypt(password, salt, n, r, p, length);
+    const Vorlane::SecureBytes actual = Vorlane::AegisScrypt(password, salt, n, r, p, length);
     EXPECT_EQ(std::vector<std::uint8_t>(actual.begin(), actual.end()), expected);
   }
 }

@@ -2,6 +2,7 @@
 are not mistaken for faults of the real program."""
 
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -44,7 +45,30 @@ def stand_in(**options):
     return e2e.VorlaneSession(binary=sys.executable, args=["-c", STAND_IN], rows=20, columns=80, **options)
 
 
+# Turns core dumps off, as the program does, then waits to be read.
+UNDUMPABLE = r'''
+import ctypes, sys
+PR_SET_DUMPABLE = 4
+assert ctypes.CDLL(None, use_errno=True).prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0
+print("ready", flush=True)
+sys.stdin.read()
+'''
+
+
 class HarnessSelfTest(unittest.TestCase):
+    def test_the_memory_test_skips_exactly_where_memory_cannot_be_read(self):
+        child = subprocess.Popen([sys.executable, "-c", UNDUMPABLE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 text=True)
+        self.addCleanup(child.communicate)
+        self.assertEqual(child.stdout.readline(), "ready\n")
+        try:
+            with open(f"/proc/{child.pid}/mem", "rb", buffering=0):
+                readable = True
+        except PermissionError:
+            readable = False
+        reason = e2e.memory_unreadable_reason()
+        self.assertEqual(reason is None, readable, reason)
+
     def test_screen_keys_environment_and_exit(self):
         with stand_in() as s:
             s.wait_for("Ready>")

@@ -353,17 +353,42 @@ def main() -> None:
     sys.exit(SKIPPED_EXIT_STATUS if result.skipped else 0)
 
 
-def skip_unless_memory_readable(test: unittest.TestCase, pid: int) -> None:
-    """Skips the test when this user may not read the program's memory. The
-    program turns core dumps off, which leaves /proc/<pid>/mem to root alone;
-    root that still cannot read it is a failure, not a skip."""
+CAP_SYS_PTRACE = 19
+
+
+def memory_unreadable_reason() -> str | None:
+    """Why this process may not read the memory of the program, or None when
+    it may. The program turns core dumps off, and the kernel then lets only a
+    reader holding CAP_SYS_PTRACE see its memory: root on a machine of its
+    own has it; an ordinary user has not, nor has root in a default
+    container. Yama's strictest setting refuses every reader."""
     try:
-        with open(f"/proc/{pid}/mem", "rb", buffering=0):
-            pass
-    except PermissionError:
-        if os.geteuid() == 0:
-            raise
-        test.skipTest("needs root: the program turns core dumps off, so only root may read its memory")
+        with open("/proc/sys/kernel/yama/ptrace_scope", encoding="ascii") as f:
+            if f.read().strip() == "3":
+                return "kernel.yama.ptrace_scope is 3, which lets no process read another's memory"
+    except OSError:
+        pass  # no Yama
+    effective = 0
+    with open("/proc/self/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("CapEff:"):
+                effective = int(line.split()[1], 16)
+    if effective & (1 << CAP_SYS_PTRACE):
+        return None
+    if os.geteuid() != 0:
+        return "needs root: the program turns core dumps off, so only root may read its memory"
+    return ("needs CAP_SYS_PTRACE, which this root lacks (as in a default container): the program turns core "
+            "dumps off, so only a reader with that capability may read its memory")
+
+
+def skip_unless_memory_readable(test: unittest.TestCase, pid: int) -> None:
+    """Skips the test where this process may not read the program's memory;
+    where it may and the read is still refused, the test fails."""
+    reason = memory_unreadable_reason()
+    if reason:
+        test.skipTest(reason)
+    with open(f"/proc/{pid}/mem", "rb", buffering=0):
+        pass
 
 
 # ------------------------------------------------------------------ folders

@@ -1,7 +1,8 @@
 """The install step, scripts/deps.sh, run against stand-ins for the package tools (dpkg-query, apt-get, id, sudo,
-sleep) that record how they were called: who installs the missing packages (root, sudo, or nobody, with the line
-to run as root) and the bounded wait for a package manager that holds its lock. The stand-ins never sleep and
-nothing is installed, so it passes as root and as an ordinary user alike."""
+sleep, date) that record how they were called: who installs the missing packages (root, sudo, or nobody, with the
+line to run as root), what the install prints, and the wait for a package manager that holds its lock, bounded on
+a clock of the test's own. The stand-ins never sleep and nothing is installed, so it passes as root and as an
+ordinary user alike."""
 
 import os
 import shutil
@@ -15,7 +16,7 @@ SCRIPT = os.path.join(SOURCE_DIR, "scripts", "deps.sh")
 
 # The real tools the script and the stand-ins use; nothing else is on PATH, so a sudo installed on this machine
 # cannot stand in for an absent one.
-REAL_TOOLS = ("bash", "cat", "env", "grep", "stat", "touch")
+REAL_TOOLS = ("bash", "cat", "env", "grep", "mktemp", "rm", "stat", "touch", "true")
 
 STUBS = {
     "dpkg-query": """
@@ -25,25 +26,43 @@ done
 exit 1
 """,
     "id": 'echo "$STUB_UID"\n',
-    "apt-get": 'echo "apt-get [DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}] $*" >>"$STUB_LOG"\n',
-    # Like the real sudo, the command runs with a reset environment.
+    # Chatty, as the real one is; STUB_APT_FAILS names a step that fails.
+    "apt-get": """
+echo "apt-get [DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}] $*" >>"$STUB_LOG"
+echo "Reading package lists... (apt-get $3)"
+[ "$3" != "${STUB_APT_FAILS:-}" ] || { echo "E: Unable to locate package (apt-get $3)"; exit 100; }
+""",
+    # Like the real sudo, the command runs with a reset environment. STUB_SUDO says what this user may do:
+    # "allowed" anything, "apt-get" apt-get alone, "asks" anything once the password was given (sudo -v at a
+    # terminal), "refused" nothing.
     "sudo": """
 echo "sudo $*" >>"$STUB_LOG"
-case "$1" in
-  -n) [ "$STUB_SUDO" = allowed ]; exit ;;
-  -v) [ "$STUB_SUDO" = allowed ] || [ "$STUB_SUDO" = asks ]; exit ;;
+[ "$1" = -n ] && shift
+if [ "$1" = -v ]; then
+  [ "$STUB_SUDO" = refused ] && exit 1
+  touch "$STUB_DIR/validated"
+  exit 0
+fi
+case $STUB_SUDO in
+  allowed) ;;
+  apt-get) [ "$1" = apt-get ] || { echo "Sorry, you may not run $1" >&2; exit 1; } ;;
+  asks) [ -e "$STUB_DIR/validated" ] || { echo "sudo: a password is required" >&2; exit 1; } ;;
+  *) echo "Sorry, you may not run sudo" >&2; exit 1 ;;
 esac
-exec env -i PATH="$PATH" STUB_LOG="$STUB_LOG" "$@"
+exec env -i PATH="$PATH" STUB_LOG="$STUB_LOG" STUB_APT_FAILS="${STUB_APT_FAILS:-}" "$@"
 """,
+    # The clock is a file: each pause moves it on by its length and STUB_SLOW more seconds (a loaded machine).
     # The first pause releases the lock when the test asked for that (through the holder's two pipes).
     "sleep": """
 echo "sleep $*" >>"$STUB_LOG"
+echo $(( $(cat "$STUB_DIR/clock") + $1 + ${STUB_SLOW:-0} )) >"$STUB_DIR/clock"
 if [ -p "$STUB_DIR/release" ] && [ ! -e "$STUB_DIR/released.done" ]; then
   touch "$STUB_DIR/released.done"
   echo go >"$STUB_DIR/release"
   cat "$STUB_DIR/released" >/dev/null
 fi
 """,
+    "date": 'cat "$STUB_DIR/clock"\n',
 }
 
 # Holds an fcntl lock on a file, as apt and dpkg do, and with a release pipe gives it up when told.
@@ -63,10 +82,20 @@ with open(lock, "a") as f:
 """
 
 PACKAGES = ["cmake", "libargon2-dev", "ninja-build"]
-INSTALLED = "cmake"
-ROOT_LINE = "    apt-get update && apt-get install -y --no-install-recommends libargon2-dev ninja-build\n"
-UPDATE = "-o DPkg::Lock::Timeout=600 update -qq"
-INSTALL = "-o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends libargon2-dev ninja-build"
+# What the other command needs besides: one package of it is there already, one is also in PACKAGES.
+ALSO = ["libgtest-dev", "ninja-build", "python3"]
+INSTALLED = "cmake python3"
+ROOT_LINE = "    apt-get update && apt-get install -y --no-install-recommends libargon2-dev ninja-build libgtest-dev\n"
+ROOT = "apt-get [DEBIAN_FRONTEND=noninteractive] "
+SUDO = "sudo env DEBIAN_FRONTEND=noninteractive apt-get "
+
+
+def update(timeout=600):
+    return f"-o DPkg::Lock::Timeout={timeout} update"
+
+
+def install(timeout=600):
+    return f"-o DPkg::Lock::Timeout={timeout} install -y --no-install-recommends libargon2-dev ninja-build"
 
 
 class DepsScript(unittest.TestCase):
@@ -96,14 +125,19 @@ class DepsScript(unittest.TestCase):
             os.chmod(path, 0o755)
 
     def run_script(self, uid, sudo=None, installed=INSTALLED, stdin=subprocess.DEVNULL, extra_env=None):
-        self.stub("dpkg-query", "id", "apt-get", "sleep")
+        for name in ("log", "validated", "clock"):
+            if os.path.exists(os.path.join(self.dir, name)):
+                os.remove(os.path.join(self.dir, name))
+        with open(os.path.join(self.dir, "clock"), "w") as f:
+            f.write("1000\n")
+        self.stub("dpkg-query", "id", "apt-get", "sleep", "date")
         if sudo:
             self.stub("sudo")
         env = {"PATH": self.bin, "STUB_LOG": self.log, "STUB_DIR": self.dir, "STUB_UID": str(uid),
                "STUB_SUDO": sudo or "", "STUB_INSTALLED": installed, "VORLANE_LOCKS": self.lock}
         env.update(extra_env or {})
-        run = subprocess.run([self._which("bash"), SCRIPT, *PACKAGES], env=env, stdin=stdin, capture_output=True,
-                             text=True, timeout=60)
+        run = subprocess.run([self._which("bash"), SCRIPT, *PACKAGES, "--", *ALSO], env=env, stdin=stdin,
+                             capture_output=True, text=True, timeout=60)
         if not os.path.exists(self.log):
             return run, []
         with open(self.log) as log:
@@ -131,31 +165,45 @@ class DepsScript(unittest.TestCase):
         self.assertEqual((run.returncode, run.stdout, run.stderr, calls), (0, "", "", []))
 
     def test_who_installs_the_missing_packages(self):
-        frontend = "apt-get [DEBIAN_FRONTEND=noninteractive] "
-        through_sudo = "sudo env DEBIAN_FRONTEND=noninteractive apt-get "
         cases = [
-            ("root", 0, "allowed", [frontend + UPDATE, frontend + INSTALL]),
+            ("root", 0, "allowed", [ROOT + update(), ROOT + install()]),
             ("sudo allowed", 1000, "allowed",
-             ["sudo -n true", through_sudo + UPDATE, frontend + UPDATE, through_sudo + INSTALL, frontend + INSTALL]),
+             ["sudo -n true", SUDO + update(), ROOT + update(), SUDO + install(), ROOT + install()]),
+            # No environment passes through a sudo that allows apt-get alone.
+            ("sudo for apt-get alone", 1000, "apt-get",
+             ["sudo -n true", "sudo -n apt-get " + update(), "apt-get [DEBIAN_FRONTEND=] " + update(),
+              "sudo -n apt-get " + install(), "apt-get [DEBIAN_FRONTEND=] " + install()]),
         ]
         for name, uid, sudo, expected in cases:
             with self.subTest(name):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
                 run, calls = self.run_script(uid=uid, sudo=sudo)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual(calls, expected)
-                self.assertIn("Installing: libargon2-dev ninja-build", run.stdout)
+                # One line per step, and none of apt-get's own.
+                self.assertEqual(run.stdout, "Updating the package lists...\nInstalling libargon2-dev ninja-build...\n"
+                                             "Installed: libargon2-dev ninja-build\n")
+                self.assertEqual(run.stderr, "")
 
-    def test_an_ordinary_user_without_a_way_to_root_gets_the_line_to_run_as_root(self):
+    def test_a_failing_step_shows_what_apt_get_said(self):
+        for step, ran in (("update", 1), ("install", 2)):
+            with self.subTest(step):
+                run, calls = self.run_script(uid=0, extra_env={"STUB_APT_FAILS": step})
+                self.assertNotEqual(run.returncode, 0)
+                self.assertEqual(len(calls), ran)
+                self.assertIn(f"Reading package lists... (apt-get {step})\nE: Unable to locate package", run.stderr)
+                self.assertIn("apt-get failed (its output is above).", run.stderr)
+                self.assertNotIn("Reading package lists", run.stdout)
+
+    def test_an_ordinary_user_without_a_way_to_root_gets_one_line_for_both_commands(self):
+        refused = "sudo refused apt-get without a password, and cannot ask for one without a terminal"
         cases = [
             (None, "sudo is not installed", []),
-            ("refused", "sudo cannot ask for a password without a terminal", ["sudo -n true"]),
+            # The install itself is tried through sudo before giving up.
+            ("refused", refused, ["sudo -n true", "sudo -n apt-get " + update()]),
+            ("asks", refused, ["sudo -n true", "sudo -n apt-get " + update()]),
         ]
         for sudo, reason, expected in cases:
-            with self.subTest(reason):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
+            with self.subTest(sudo or "no sudo"):
                 run, calls = self.run_script(uid=1000, sudo=sudo)
                 self.assertNotEqual(run.returncode, 0)
                 self.assertIn(f"Installing them needs root, and {reason}.", run.stderr)
@@ -164,13 +212,11 @@ class DepsScript(unittest.TestCase):
 
     def test_at_a_terminal_sudo_may_ask_for_the_password(self):
         cases = [
-            ("asks", 0, ["sudo -n true", "sudo -v"]),
+            ("asks", 0, ["sudo -n true", "sudo -v", "sudo -n true", SUDO + update()]),
             ("refused", 1, ["sudo -n true", "sudo -v"]),
         ]
         for sudo, status, first_calls in cases:
             with self.subTest(sudo):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
                 terminal, other_end = os.openpty()
                 try:
                     run, calls = self.run_script(uid=1000, sudo=sudo, stdin=other_end)
@@ -178,13 +224,11 @@ class DepsScript(unittest.TestCase):
                     os.close(terminal)
                     os.close(other_end)
                 self.assertEqual(run.returncode, status, run.stderr)
-                self.assertEqual(calls[:2], first_calls)
+                self.assertEqual(calls[:len(first_calls)], first_calls)
                 if status:
                     self.assertIn("sudo did not allow it", run.stderr)
                     self.assertIn("\n" + ROOT_LINE, run.stderr)
                     self.assertEqual(len(calls), 2)
-                else:
-                    self.assertEqual(calls[2], "sudo env DEBIAN_FRONTEND=noninteractive apt-get " + UPDATE)
 
     def test_waits_for_a_package_manager_that_holds_its_lock(self):
         self.hold_lock(release=True)
@@ -192,16 +236,24 @@ class DepsScript(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn(f"Waiting for the package manager to finish (it holds {self.lock}", run.stdout)
         self.assertIn("at most 10 minutes", run.stdout)
-        frontend = "apt-get [DEBIAN_FRONTEND=noninteractive] "
-        self.assertEqual(calls, ["sleep 5", frontend + UPDATE, frontend + INSTALL])
+        # apt-get's own wait gets what is left of the ten minutes.
+        self.assertEqual(calls, ["sleep 5", ROOT + update(595), ROOT + install(595)])
 
-    def test_gives_up_on_a_lock_held_too_long(self):
+    def test_gives_up_on_a_lock_held_too_long_by_the_clock(self):
+        cases = [
+            # Each pause takes 2 s longer than asked: the clock, not the count of pauses, ends the wait.
+            ("slow pauses", "20", "2", ["sleep 5"] * 3, "20 seconds"),
+            # The last pause is cut to what is left.
+            ("exact pauses", "12", "0", ["sleep 5", "sleep 5", "sleep 2"], "12 seconds"),
+        ]
         self.hold_lock(release=False)
-        run, calls = self.run_script(uid=0, extra_env={"VORLANE_LOCK_WAIT": "15"})
-        self.assertNotEqual(run.returncode, 0)
-        self.assertIn("Waiting for the package manager", run.stdout)
-        self.assertIn(f"The package manager still holds {self.lock} after 15 seconds", run.stderr)
-        self.assertEqual(calls, ["sleep 5"] * 3)
+        for name, limit, slow, expected, shown in cases:
+            with self.subTest(name):
+                run, calls = self.run_script(uid=0, extra_env={"VORLANE_LOCK_WAIT": limit, "STUB_SLOW": slow})
+                self.assertNotEqual(run.returncode, 0)
+                self.assertIn(f"at most {shown}", run.stdout)
+                self.assertIn(f"The package manager still holds {self.lock} after {shown}", run.stderr)
+                self.assertEqual(calls, expected)
 
 
 if __name__ == "__main__":
