@@ -33,8 +33,6 @@ EXPORT_PASSWORD = "export-pw-scrub"
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.environ.get("VORLANE_AEGIS_FIXTURES_DIR") or os.path.join(HERE, "..", "fixtures", "aegis")
-# Settings rows from the top: Hide, Keyfile, Remember, Automatic Save, Sound, TOTP Screen, Import, Export, Clear.
-IMPORT_ROW, EXPORT_ROW = 6, 7
 
 _MAPPING = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$")
 
@@ -175,42 +173,42 @@ class KeyLeftInMemory(unittest.TestCase):
             self.open_and_close(s, key_by_key=False)
             self.assertEqual(places_holding(s.child.pid, self.key), [])
 
-    def type_secrets(self, s):
-        """On the open vault: an entry's Base32 secret (Enter, then Esc at the next prompt), an Aegis backup
-        imported with its password (then declined), and an encrypted export with its password typed twice."""
+    def type_base32_secret(self, s):
+        """Adds an entry up to its secret, typed key by key while the window changes size, then Enter and Esc at
+        the next prompt."""
         s.send("1")
         for prompt in ("Display name *:", "Issuer / service", "Account / username / email:"):
             s.wait_for(prompt)
             s.send_line("Scrub")
         s.wait_for("Base32 secret *:")
-        self.type_slowly(s, BASE32_SECRET)
+        # A new size halfway writes the form again, echo included, in one frame.
+        half = len(BASE32_SECRET) // 2
+        self.type_slowly(s, BASE32_SECRET[:half])
+        s.resize(e2e.DEFAULT_ROWS + 2, e2e.DEFAULT_COLUMNS + 10)
+        s.wait_for("Base32 secret *: " + BASE32_SECRET[:half])
+        self.type_slowly(s, BASE32_SECRET[half:])
         s.enter()
         s.wait_for("Algorithm:")
         s.esc()
         s.wait_for("Mail")
 
+    def type_import_password(self, s):
+        """Imports an encrypted Aegis backup with its password, then declines its entries."""
         backup = os.path.join(self.root, "backup.json")
         rewrapped_aegis_backup(backup, IMPORT_PASSWORD)
-        self.open_settings_row(s, IMPORT_ROW)
-        s.wait_for("Import TOTP entries from another authenticator app.")
-        s.enter()
-        s.wait_for("Aegis JSON file:")
-        s.send_line(backup)
+        e2e.start_aegis_import(s, backup)
         s.wait_for("Aegis vault password:")
         self.type_slowly(s, IMPORT_PASSWORD)
         s.enter()
         s.wait_for("TOTP entries ready to import : 3", timeout=60)
         s.send("n")
         s.wait_for("Configure vault behavior")
-
         s.esc()
         s.wait_for("Mail")
-        self.open_settings_row(s, EXPORT_ROW)
-        s.wait_for("Export TOTP entries for use with another authenticator app.")
-        s.enter()
-        s.wait_for("Choose the Aegis-compatible JSON export format.")
-        s.down()
-        s.enter()
+
+    def type_export_password(self, s):
+        """Exports the vault as an encrypted Aegis backup, its password typed twice."""
+        e2e.start_encrypted_aegis_export(s)
         s.wait_for("Output file [")
         s.enter()
         for prompt in ("Export password:", "Confirm password:"):
@@ -222,13 +220,6 @@ class KeyLeftInMemory(unittest.TestCase):
         s.esc()
         s.wait_for("Mail")
 
-    @staticmethod
-    def open_settings_row(s, row):
-        s.send("s")
-        s.wait_for("SETTINGS")
-        s.down(row)
-        s.enter()
-
     def test_no_trace_of_any_typed_secret_once_the_vault_is_closed(self):
         # The record pattern finds records laid out as the program lays them out, and the cell pattern cells.
         records = b"".join(struct.pack("<iHHI", 65 + i, ord(c), 0, 0) for i, c in enumerate(PASSWORD[3:9]))
@@ -236,14 +227,22 @@ class KeyLeftInMemory(unittest.TestCase):
         cells = b"".join(c.encode("utf-16-le") + b"\x07\x00" for c in PASSWORD[2:12])
         self.assertTrue(LAYOUTS["screen cells"](PASSWORD).search(b"\x01" + cells))
 
-        secrets = {"master password": PASSWORD, "Base32 secret": BASE32_SECRET,
-                   "Aegis import password": IMPORT_PASSWORD, "Aegis export password": EXPORT_PASSWORD}
         layouts = dict(LAYOUTS, **{"key records": key_record_runs})
-        with e2e.VorlaneSession(cwd=self.root) as s:
-            self.open_and_close(s, key_by_key=True, while_open=self.type_secrets)
-            for (secret_name, secret), (layout_name, pattern) in itertools.product(secrets.items(), layouts.items()):
-                with self.subTest(secret=secret_name, layout=layout_name):
-                    self.assertEqual(places_holding(s.child.pid, pattern(secret)), [])
+        # Each secret in a session of its own, so that later work cannot cover a trace up; the master password,
+        # typed to open the vault each time, is looked for every time.
+        cases = [
+            ("master password", PASSWORD, lambda s: None),
+            ("Base32 secret", BASE32_SECRET, self.type_base32_secret),
+            ("Aegis import password", IMPORT_PASSWORD, self.type_import_password),
+            ("Aegis export password", EXPORT_PASSWORD, self.type_export_password),
+        ]
+        for secret_name, secret, typing in cases:
+            with e2e.VorlaneSession(cwd=self.root) as s:
+                self.open_and_close(s, key_by_key=True, while_open=typing)
+                for (name, text), (layout_name, pattern) in itertools.product(
+                        {secret_name: secret, "master password": PASSWORD}.items(), layouts.items()):
+                    with self.subTest(secret=name, layout=layout_name, typed=secret_name):
+                        self.assertEqual(places_holding(s.child.pid, pattern(text)), [])
 
 
 if __name__ == "__main__":
