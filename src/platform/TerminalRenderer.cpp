@@ -118,7 +118,13 @@ WipingString TerminalRenderer::Render(const ScreenModel& model) {
     height_ = model.WindowHeight();
     windowTop_ = model.WindowTop();
     generation_ = model.RepaintGeneration();
-    shown_.assign(static_cast<std::size_t>(height_), {});
+    // Every row is painted, so what was shown is not compared with; the
+    // rows keep their memory rather than give it back to be wiped.
+    shown_.resize(static_cast<std::size_t>(height_));
+    for (CellRow& shown : shown_) shown.clear();
+    // Room for a frame as large as the last whole one: a string grown step
+    // by step would give back (and wipe) a block at each step.
+    out.bytes.reserve(fullFrameBytes_);
     shownWhole_.assign(static_cast<std::size_t>(height_), false);
     cursorRow_ = cursorColumn_ = attribute_ = cursorVisible_ = -1;
     valid_ = true;
@@ -160,6 +166,8 @@ WipingString TerminalRenderer::Render(const ScreenModel& model) {
     shownWhole_[static_cast<std::size_t>(row)] = whole;
     shown.swap(cells);
   }
+
+  if (full) fullFrameBytes_ = out.bytes.size();
 
   CursorPosition cursor = model.Cursor();
   const int cursorRow = cursor.Top - windowTop_;

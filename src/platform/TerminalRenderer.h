@@ -45,6 +45,7 @@ class TerminalRenderer {
   std::uint64_t generation_ = 0;
   std::vector<CellRow> shown_;
   CellRow read_;  // the row being compared with what is shown
+  std::size_t fullFrameBytes_ = 0;  // of the last frame that painted every row
   std::vector<bool> shownWhole_;  // the row holds characters not one cell wide
   // What the terminal's cursor and pen are known to be; -1 = unknown.
   int cursorRow_ = -1;
