@@ -209,6 +209,10 @@ Cell ScreenModel::At(int left, int row) const {
 }
 
 void ScreenModel::ReadRow(int row, CellRow& out) const {
+  // A row read at a greater width leaves its last cells behind in memory the
+  // buffer keeps: zeroed first.
+  if (out.size() > blankRow_.size())
+    Cleanse(out.data() + blankRow_.size(), (out.size() - blankRow_.size()) * sizeof(Cell));
   out.assign(blankRow_.begin(), blankRow_.end());  // copied whole rather than made cell by cell
   if (row >= 0 && row < static_cast<int>(rows_.size())) {
     // Eight cells at a time, each made as the 32-bit word it is, which the

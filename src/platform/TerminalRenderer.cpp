@@ -118,10 +118,13 @@ WipingString TerminalRenderer::Render(const ScreenModel& model) {
     height_ = model.WindowHeight();
     windowTop_ = model.WindowTop();
     generation_ = model.RepaintGeneration();
-    // Every row is painted, so what was shown is not compared with; the
-    // rows keep their memory rather than give it back to be wiped.
+    // Every row is painted, so what was shown is not compared with: it is
+    // zeroed, and the rows keep their memory for the rows read next.
     shown_.resize(static_cast<std::size_t>(height_));
-    for (CellRow& shown : shown_) shown.clear();
+    for (CellRow& shown : shown_) {
+      Cleanse(shown.data(), shown.size() * sizeof(Cell));
+      shown.clear();
+    }
     // Room for a frame as large as the last whole one: a string grown step
     // by step would give back (and wipe) a block at each step.
     out.bytes.reserve(fullFrameBytes_);
