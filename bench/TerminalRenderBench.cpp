@@ -24,7 +24,7 @@ class Pipe {
     ::close(fds_[1]);
   }
   // One write per frame, then the reader side takes it all.
-  void Send(const std::string& bytes) {
+  void Send(std::string_view bytes) {
     std::size_t sent = 0;
     char sink[65536];
     while (sent < bytes.size()) {
@@ -65,7 +65,7 @@ void RowRewrite(benchmark::State& state) {
   for (auto _ : state) {
     odd = !odd;
     model.WriteRowCharacters(12, RowText(odd));  // all 79 cells differ from the last frame
-    std::string frame = renderer.Render(model);
+    const Vorlane::WipingString frame = renderer.Render(model);
     pipe.Send(frame);
     bytes += frame.size();
     changed += 79;
@@ -87,7 +87,7 @@ void FullRepaint(benchmark::State& state) {
     odd = !odd;
     model.WriteRowCharacters(12, RowText(odd));
     renderer.Invalidate();
-    std::string frame = renderer.Render(model);
+    const Vorlane::WipingString frame = renderer.Render(model);
     pipe.Send(frame);
     bytes += frame.size();
     changed += 79;

@@ -18,9 +18,41 @@ using Vorlane::SecureBytes;
 
 namespace {
 
+// Aegis gives each password slot N = 2^15, r = 8 and p = 1, and a backup one
+// or two of them. scrypt's time grows with N * r * p, so that product, summed
+// over the slots, is the work a backup asks for. Sixteen of Aegis's slots
+// take a few seconds; one slot may ask for 256 times Aegis's work, and a
+// file of 64 MiB holds hundreds of thousands of slots.
+constexpr std::int64_t kAegisSlotWork = std::int64_t{32768} * 8 * 1;
+constexpr std::int64_t kMaxAegisSlots = 16;
+constexpr std::int64_t kMaxScryptWork = kMaxAegisSlots * kAegisSlotWork;
+
 bool Has(const JsonValue& object, std::string_view name, JsonKind kind) {
   const JsonValue* value = object.Find(name);
   return value != nullptr && value->Kind() == kind;
+}
+
+bool IsPasswordSlot(const JsonValue& slot) { return slot.IsObject() && GetJsonInt32(slot, "type", -1) == 1; }
+
+// The most scrypt work the walk over the slots could do: every password
+// slot's N * r * p up to the first whose parameters are refused, as the walk
+// ends there. Counting stops once it is over the budget.
+std::int64_t WorstCaseScryptWork(const JsonValue& slots) {
+  std::int64_t work = 0;
+  for (const JsonValue& slot : slots.Elements()) {
+    if (!IsPasswordSlot(slot)) continue;
+    const std::int32_t n = GetJsonInt32(slot, "n", 0);
+    const std::int32_t r = GetJsonInt32(slot, "r", 0);
+    const std::int32_t p = GetJsonInt32(slot, "p", 0);
+    try {
+      ValidateAegisScryptParameters(n, r, p);
+    } catch (const InvalidDataError&) {
+      break;
+    }
+    work += std::int64_t{n} * r * p;
+    if (work > kMaxScryptWork) break;
+  }
+  return work;
 }
 
 // The master key when this password slot opens with the password; nothing
@@ -58,10 +90,16 @@ SecureBytes DecryptAegisDatabase(const JsonValue& root, std::span<const char16_t
   if (!Has(root, "db", JsonKind::String))
     throw InvalidDataError(u"Encrypted Aegis backup has an invalid database payload.");
 
+  const JsonValue& slots = *header.Find("slots");
+  // Refused before the first derivation, whatever the password.
+  if (WorstCaseScryptWork(slots) > kMaxScryptWork)
+    throw InvalidDataError(u"Aegis backup asks for more key-derivation work than " + Vorlane::ToU16(kMaxAegisSlots) +
+                           u" password slots of Aegis's own strength.");
+
   const SecureBytes passwordBytes = Vorlane::Utf16ToUtf8Secure(password);
   std::optional<SecureBytes> masterKey;
-  for (const JsonValue& slot : header.Find("slots")->Elements()) {
-    if (!slot.IsObject() || GetJsonInt32(slot, "type", -1) != 1) continue;
+  for (const JsonValue& slot : slots.Elements()) {
+    if (!IsPasswordSlot(slot)) continue;
     masterKey = TryOpenSlot(slot, passwordBytes);
     if (masterKey) break;
   }

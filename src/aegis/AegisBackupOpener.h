@@ -8,7 +8,10 @@
 namespace Program {
 
 // The decrypted database text of an encrypted backup's root object. Checks
-// the structure first, then tries the password slots (type 1) in order
+// the structure first, then weighs the scrypt work that all password slots
+// (type 1) could cost together and refuses it above a fixed budget
+// (InvalidDataError "Aegis backup asks for more key-derivation work than
+// ..."), before any derivation; then tries the password slots in order
 // until one unwraps the master key, then decrypts "db". Raises
 // InvalidDataError for a malformed structure, slot, hexadecimal or Base64
 // field or scrypt parameter set, and CryptographicError when no slot opens

@@ -19,6 +19,14 @@ using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
 
 [[noreturn]] void Fail() { throw CryptographicError(u"The AES-GCM operation failed."); }
 
+// Every entry checks all three sizes before libcrypto sees a pointer: it
+// reads and writes by the sizes it assumes, not by those of the spans.
+void CheckSizes(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::size_t tagSize) {
+  if (key.size() != kKeySize) throw ArgumentError(u"The key must be 32 bytes.", u"key");
+  if (nonce.size() != kNonceSize) throw ArgumentError(u"The nonce must be 12 bytes.", u"nonce");
+  if (tagSize != kTagSize) throw ArgumentError(u"The tag must be 16 bytes.", u"tag");
+}
+
 Context Start(bool encrypt, std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
               std::span<const std::uint8_t> associatedData) {
   Context context(EVP_CIPHER_CTX_new());
@@ -55,25 +63,31 @@ void Process(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::spa
 void Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
              std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext,
              std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag) {
+  CheckSizes(key, nonce, tag.size());
+  if (ciphertext.size() != plaintext.size())
+    throw ArgumentError(u"The ciphertext must be as long as the plaintext.", u"ciphertext");
   Context context = Start(true, key, nonce, associatedData);
   Process(context.get(), plaintext, ciphertext);
   std::uint8_t tail[16];
   int written = 0;
   if (EVP_CipherFinal_ex(context.get(), tail, &written) != 1 || written != 0) Fail();
-  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag.size()), tag.data()) != 1)
+  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag.data()) != 1)
     Fail();
 }
 
 void Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
              std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> ciphertext,
              std::span<const std::uint8_t> tag, std::span<std::uint8_t> plaintext) {
+  CheckSizes(key, nonce, tag.size());
+  if (plaintext.size() != ciphertext.size())
+    throw ArgumentError(u"The plaintext must be as long as the ciphertext.", u"plaintext");
   try {
     Context context = Start(false, key, nonce, associatedData);
     Process(context.get(), ciphertext, plaintext);
     // libcrypto only reads the expected tag, but its interface takes a mutable pointer.
-    std::uint8_t expected[16];
-    std::copy(tag.begin(), tag.end(), expected);
-    const int set = EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), expected);
+    std::uint8_t expected[kTagSize];
+    std::copy_n(tag.begin(), kTagSize, expected);
+    const int set = EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), expected);
     Cleanse(expected, sizeof expected);
     if (set != 1) Fail();
     std::uint8_t tail[16];
@@ -86,18 +100,9 @@ void Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> no
   }
 }
 
-namespace {
-
-void CheckSizes(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce) {
-  if (key.size() != kKeySize) throw ArgumentError(u"The key must be 32 bytes.", u"key");
-  if (nonce.size() != kNonceSize) throw ArgumentError(u"The nonce must be 12 bytes.", u"nonce");
-}
-
-}  // namespace
-
 Sealed Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                std::span<const std::uint8_t> plaintext) {
-  CheckSizes(key, nonce);
+  CheckSizes(key, nonce, kTagSize);
   Sealed sealed{SecureBytes(plaintext.size()), SecureBytes(kTagSize)};
   Encrypt(key, nonce, {}, plaintext, sealed.ciphertext.span(), sealed.tag.span());
   return sealed;
@@ -105,8 +110,7 @@ Sealed Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> 
 
 SecureBytes Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                     std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t> tag) {
-  CheckSizes(key, nonce);
-  if (tag.size() != kTagSize) throw ArgumentError(u"The tag must be 16 bytes.", u"tag");
+  CheckSizes(key, nonce, tag.size());
   SecureBytes plaintext(ciphertext.size());
   Decrypt(key, nonce, {}, ciphertext, tag, plaintext.span());
   return plaintext;

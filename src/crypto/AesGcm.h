@@ -14,12 +14,15 @@ inline constexpr std::size_t kKeySize = 32;
 inline constexpr std::size_t kNonceSize = 12;
 inline constexpr std::size_t kTagSize = 16;
 
-// ciphertext must be as long as plaintext; tag is kTagSize bytes.
+// Every function here raises ArgumentError, before it reads or writes
+// anything, for a key, nonce or tag of another size than the ones above.
+
+// ciphertext must be as long as plaintext (else ArgumentError).
 void Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
              std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext,
              std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag);
 
-// plaintext must be as long as ciphertext. A tag that does not verify
+// plaintext must be as long as ciphertext (else ArgumentError). A tag that does not verify
 // raises a CryptographicError; plaintext is then zeroed.
 void Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
              std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> ciphertext,
@@ -30,9 +33,8 @@ struct Sealed {
   SecureBytes tag;         // kTagSize bytes
 };
 
-// Without associated data. Raise ArgumentError for a key, nonce or tag of the
-// wrong size and CryptographicError when the provider fails or the tag does
-// not match (no plaintext leaves the call then).
+// Without associated data. Raise CryptographicError when the provider fails
+// or the tag does not match (no plaintext leaves the call then).
 Sealed Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                std::span<const std::uint8_t> plaintext);
 SecureBytes Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include <new>
+
+#include "crypto/KeyArena.h"
 #include "platform/Errors.h"
 #include "crypto/StackScrub.h"
 
@@ -75,9 +78,31 @@ void BlockMixWords(const std::uint32_t* in, std::uint32_t* out, std::uint32_t* t
   }
 }
 
+// ROMix's table of N blocks, up to 512 MiB derived from the password: where
+// the Argon2 work area lives, kept out of swap where the process may lock
+// memory, and zeroed before it is given back, however the derivation ends.
+class Table {
+ public:
+  explicit Table(std::size_t words)
+      : bytes_(words * sizeof(std::uint32_t)), words_(reinterpret_cast<std::uint32_t*>(Vorlane::MapKeyArena(bytes_))) {
+    if (words_ == nullptr) throw std::bad_alloc();
+  }
+  ~Table() {
+    Vorlane::Cleanse(words_, bytes_);
+    Vorlane::UnmapKeyArena(reinterpret_cast<std::uint8_t*>(words_), bytes_);
+  }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  std::uint32_t* data() const noexcept { return words_; }
+
+ private:
+  std::size_t bytes_;
+  std::uint32_t* words_;
+};
+
 void RomixWords(std::uint32_t* x, std::size_t n, std::size_t r) {
   const std::size_t blockWords = 32 * r;
-  Words v(n * blockWords);
+  const Table v(n * blockWords);
   Words y(blockWords);
   Words t(16);
   // V_0 = X and V_(i+1) = BlockMix(V_i): each mix writes straight into the table.

@@ -75,7 +75,7 @@ void ScreenModel::FailRow(int row) {
 
 void ScreenModel::Row::Grow(std::size_t length) {
   if (length <= length_) return;
-  std::vector<char16_t> grown(length + (length + 1) / 2);
+  decltype(units_) grown(length + (length + 1) / 2);
   const auto chars = std::copy_n(Chars(), length_, grown.begin());
   std::fill(chars, grown.begin() + static_cast<std::ptrdiff_t>(length), Cell{}.Char);
   auto* attributes = reinterpret_cast<std::uint8_t*>(grown.data() + length);
@@ -208,8 +208,12 @@ Cell ScreenModel::At(int left, int row) const {
   return column < cells.Length() ? Cell{cells.Chars()[column], cells.Attributes()[column]} : Cell{};
 }
 
-std::vector<Cell> ScreenModel::RowCells(int row) const {
-  std::vector<Cell> out(blankRow_);  // copied whole rather than made cell by cell
+void ScreenModel::ReadRow(int row, CellRow& out) const {
+  // A row read at a greater width leaves its last cells behind in memory the
+  // buffer keeps: zeroed first.
+  if (out.size() > blankRow_.size())
+    Cleanse(out.data() + blankRow_.size(), (out.size() - blankRow_.size()) * sizeof(Cell));
+  out.assign(blankRow_.begin(), blankRow_.end());  // copied whole rather than made cell by cell
   if (row >= 0 && row < static_cast<int>(rows_.size())) {
     // Eight cells at a time, each made as the 32-bit word it is, which the
     // compiler interleaves with vector instructions: the terminal renderer
@@ -234,6 +238,11 @@ std::vector<Cell> ScreenModel::RowCells(int row) const {
     }
     for (; i < count; ++i) out[i] = Cell{chars[i], attributes[i]};
   }
+}
+
+CellRow ScreenModel::RowCells(int row) const {
+  CellRow out;
+  ReadRow(row, out);
   return out;
 }
 

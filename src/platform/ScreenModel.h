@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/SecureBuffer.h"
 
 namespace Vorlane {
 
@@ -29,6 +30,12 @@ struct Cell {
   std::uint16_t Attribute = kDefaultAttribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// A row of cells as it is read out of the model. What the screen shows may
+// be a secret being typed (a Base32 key is echoed as it is typed), so every
+// copy of a row, like the model's own rows, is zeroed when its memory is
+// given back.
+using CellRow = std::vector<Cell, WipingAllocator<Cell>>;
 
 // Text from outside (names read from files, paths, error messages) may hold
 // control characters; they are stored as visible stand-ins so that no byte of
@@ -113,8 +120,9 @@ class ScreenModel {
   void Resize(int width, int windowHeight);
 
   Cell At(int left, int row) const;
-  // The row's `Width()` cells.
-  std::vector<Cell> RowCells(int row) const;
+  // The row's `Width()` cells, into `out` (whose memory is reused).
+  void ReadRow(int row, CellRow& out) const;
+  CellRow RowCells(int row) const;
   std::u16string RowText(int row) const;
   // Rows that hold anything: the last written row + 1 (0 when none).
   int UsedRows() const { return static_cast<int>(rows_.size()); }
@@ -126,7 +134,9 @@ class ScreenModel {
   // A row's cells in one allocation: its characters, then their attributes
   // a byte each (an attribute is two four-bit colours). A row write copies
   // the characters whole and fills the attributes in one stretch of memory,
-  // which matters for a list of 100000 rows repainted every second.
+  // which matters for a list of 100000 rows repainted every second. The
+  // allocation is zeroed when it is given back: when the row grows, is
+  // scrolled off the buffer or cleared.
   class Row {
    public:
     std::size_t Length() const { return length_; }
@@ -138,7 +148,7 @@ class ScreenModel {
     void Grow(std::size_t length);
 
    private:
-    std::vector<char16_t> units_;
+    std::vector<char16_t, WipingAllocator<char16_t>> units_;
     std::size_t length_ = 0;
   };
 
@@ -162,7 +172,7 @@ class ScreenModel {
   // Rows are allocated on demand; a short or missing row reads as blanks.
   std::deque<Row> rows_;
   std::uint64_t repaintGeneration_ = 0;
-  std::vector<Cell> blankRow_;  // Width() blank cells, the start of every RowCells
+  CellRow blankRow_;  // Width() blank cells, the start of every row read
 };
 
 }  // namespace Vorlane

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Vorlane {
@@ -104,5 +105,10 @@ class WipingBuffer {
 
 using SecureBytes = WipingBuffer<std::uint8_t>;
 using SecureChars = WipingBuffer<char16_t>;
+
+// Text built by appending, such as the bytes sent to the terminal, which
+// may show a secret being typed: every block it outgrows or leaves is
+// zeroed. Only text longer than the string's own inline room is on the heap.
+using WipingString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
 }  // namespace Vorlane

@@ -73,7 +73,7 @@ void TerminalConsole::PollEvents() {
   }
 }
 
-void TerminalConsole::WriteOut(const std::string& bytes) {
+void TerminalConsole::WriteOut(std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {
@@ -94,7 +94,7 @@ void TerminalConsole::WriteOut(const std::string& bytes) {
 
 void TerminalConsole::Flush() {
   PollEvents();
-  std::string bytes = renderer_.Render(model_);
+  WipingString bytes = renderer_.Render(model_);
   bytes += pendingBells_;
   pendingBells_.clear();
   if (!bytes.empty()) WriteOut(bytes);

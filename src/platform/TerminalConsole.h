@@ -5,6 +5,7 @@
 // TerminalSession; this class only reads and writes its two descriptors.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "platform/Console.h"
 #include "platform/KeyDecoder.h"
@@ -67,7 +68,7 @@ class TerminalConsole : public Console {
   void CheckEscapeTimeout();
   // Moves decoded keys to the ready queue; PageUp/PageDown scroll the window instead.
   void CollectKeys();
-  void WriteOut(const std::string& bytes);
+  void WriteOut(std::string_view bytes);
 
   int inputFd_;
   int outputFd_;

@@ -22,7 +22,7 @@ int DisplayWidth(char32_t cp) {
 
 // A row whose characters are not all one cell wide cannot be patched cell by
 // cell: the terminal's columns no longer match the buffer's.
-bool NeedsWholeRow(const std::vector<Cell>& cells) {
+bool NeedsWholeRow(const CellRow& cells) {
   for (const Cell& cell : cells) {
     char16_t c = cell.Char;
     if (c < 0x7F) continue;
@@ -44,7 +44,7 @@ const char* TerminalRenderer::LeaveSequence() { return "\x1b[0m\x1b[?25h\x1b[?7h
 
 struct TerminalRenderer::Writer {
   TerminalRenderer& self;
-  std::string bytes;
+  WipingString bytes;
 
   void MoveTo(int row, int column) {
     if (self.cursorRow_ == row && self.cursorColumn_ == column) return;
@@ -73,12 +73,12 @@ struct TerminalRenderer::Writer {
   }
 };
 
-void TerminalRenderer::PaintRun(Writer& out, int row, const std::vector<Cell>& cells, int from, int to) {
+void TerminalRenderer::PaintRun(Writer& out, int row, const CellRow& cells, int from, int to) {
   out.MoveTo(row, from);
   for (int i = from; i < to; ++i) out.Put(cells[static_cast<std::size_t>(i)].Char, cells[static_cast<std::size_t>(i)].Attribute, 1);
 }
 
-void TerminalRenderer::PaintRow(Writer& out, int row, const std::vector<Cell>& cells) {
+void TerminalRenderer::PaintRow(Writer& out, int row, const CellRow& cells) {
   if (!NeedsWholeRow(cells)) {
     PaintRun(out, row, cells, 0, width_);
     return;
@@ -109,7 +109,7 @@ void TerminalRenderer::PaintRow(Writer& out, int row, const std::vector<Cell>& c
   cursorRow_ = cursorColumn_ = -1;
 }
 
-std::string TerminalRenderer::Render(const ScreenModel& model) {
+WipingString TerminalRenderer::Render(const ScreenModel& model) {
   Writer out{*this, {}};
   const bool full = !valid_ || model.Width() != width_ || model.WindowHeight() != height_ ||
                     model.WindowTop() != windowTop_ || model.RepaintGeneration() != generation_;
@@ -118,14 +118,26 @@ std::string TerminalRenderer::Render(const ScreenModel& model) {
     height_ = model.WindowHeight();
     windowTop_ = model.WindowTop();
     generation_ = model.RepaintGeneration();
-    shown_.assign(static_cast<std::size_t>(height_), {});
+    // Every row is painted, so what was shown is not compared with: it is
+    // zeroed, and the rows keep their memory for the rows read next.
+    shown_.resize(static_cast<std::size_t>(height_));
+    for (CellRow& shown : shown_) {
+      Cleanse(shown.data(), shown.size() * sizeof(Cell));
+      shown.clear();
+    }
+    // Room for a frame as large as the last whole one: a string grown step
+    // by step would give back (and wipe) a block at each step.
+    out.bytes.reserve(fullFrameBytes_);
     shownWhole_.assign(static_cast<std::size_t>(height_), false);
     cursorRow_ = cursorColumn_ = attribute_ = cursorVisible_ = -1;
     valid_ = true;
   }
   for (int row = 0; row < height_; ++row) {
     auto& shown = shown_[static_cast<std::size_t>(row)];
-    std::vector<Cell> cells = model.RowCells(windowTop_ + row);
+    // Read into a buffer kept from pass to pass, which then trades places
+    // with the row shown: no row is allocated once the window is painted.
+    CellRow& cells = read_;
+    model.ReadRow(windowTop_ + row, cells);
     if (!full && cells == shown) continue;
     const bool whole = NeedsWholeRow(cells);
     if (full || whole || shownWhole_[static_cast<std::size_t>(row)]) {
@@ -155,8 +167,10 @@ std::string TerminalRenderer::Render(const ScreenModel& model) {
       }
     }
     shownWhole_[static_cast<std::size_t>(row)] = whole;
-    shown = std::move(cells);
+    shown.swap(cells);
   }
+
+  if (full) fullFrameBytes_ = out.bytes.size();
 
   CursorPosition cursor = model.Cursor();
   const int cursorRow = cursor.Top - windowTop_;

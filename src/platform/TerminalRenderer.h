@@ -1,12 +1,15 @@
 #pragma once
 // Brings a terminal from what it shows to what the screen model's window
 // holds, as one byte string: only changed cells are sent, with absolute
-// cursor moves, explicit colours and never a raw control character.
+// cursor moves, explicit colours and never a raw control character. What
+// the window shows may be a secret being typed: the rows it remembers and
+// the bytes it makes are zeroed when their memory is given back.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/ScreenModel.h"
+#include "platform/SecureBuffer.h"
 
 namespace Vorlane {
 
@@ -28,19 +31,21 @@ class TerminalRenderer {
 
   // The bytes that make the terminal show the model's window and cursor.
   // Empty when nothing changed.
-  std::string Render(const ScreenModel& model);
+  WipingString Render(const ScreenModel& model);
 
  private:
   struct Writer;
-  void PaintRow(Writer& out, int row, const std::vector<Cell>& cells);
-  void PaintRun(Writer& out, int row, const std::vector<Cell>& cells, int from, int to);
+  void PaintRow(Writer& out, int row, const CellRow& cells);
+  void PaintRun(Writer& out, int row, const CellRow& cells, int from, int to);
 
   bool valid_ = false;
   int width_ = 0;
   int height_ = 0;
   int windowTop_ = 0;
   std::uint64_t generation_ = 0;
-  std::vector<std::vector<Cell>> shown_;
+  std::vector<CellRow> shown_;
+  CellRow read_;  // the row being compared with what is shown
+  std::size_t fullFrameBytes_ = 0;  // of the last frame that painted every row
   std::vector<bool> shownWhole_;  // the row holds characters not one cell wide
   // What the terminal's cursor and pen are known to be; -1 = unknown.
   int cursorRow_ = -1;

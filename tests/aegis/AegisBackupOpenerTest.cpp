@@ -7,6 +7,7 @@
 
 #include "AegisTestSupport.h"
 #include "aegis/JsonFieldReaders.h"
+#include "kit/Seams.h"
 #include "platform/Errors.h"
 
 using AegisTest::AsString;
@@ -160,6 +161,62 @@ TEST(AegisBackupOpenerTest, SlotWalk) {
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(Backup(c.slots, db.Params(), db.payload), c.password), c.expected)
       << c.what;
+}
+
+// Every scrypt derivation maps one table per block of p; counting them
+// counts the derivations.
+int g_tablesMapped = 0;
+void CountTable(const std::uint8_t*, std::size_t) { ++g_tablesMapped; }
+
+// The work of all password slots together is weighed before the first
+// derivation. The slots here that claim Aegis's costs or more hold fields
+// that would never open; only the cheap one really opens.
+TEST(AegisBackupOpenerTest, KeyDerivationWorkOverTheBudgetIsRefusedBeforeAnyDerivation) {
+  const Database db(kDatabase);
+  const std::string opened = std::string("opened: ") + kDatabase;
+  const std::string refused =
+      "invalid: Aegis backup asks for more key-derivation work than 16 password slots of Aegis's own strength.";
+  const auto costing = [](const char* n, const char* r, const char* p, const char* type = "1") {
+    Slot slot = PasswordSlot(u"other");
+    slot.n = n;
+    slot.r = r;
+    slot.p = p;
+    slot.type = type;
+    return slot.Json();
+  };
+  const auto times = [](std::size_t count, const std::string& slot) { return std::vector<std::string>(count, slot); };
+  const auto plus = [](std::vector<std::string> slots, const std::vector<std::string>& more) {
+    slots.insert(slots.end(), more.begin(), more.end());
+    return slots;
+  };
+  const std::string aegis = costing("32768", "8", "1");
+  const std::string hostile = costing("1048576", "4", "16");
+  const std::string opens = PasswordSlot(u"pw").Json();  // N * r * p = 16
+  const std::string badN = costing("1000", "8", "1");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> slots;
+    std::string expected;
+    int tables;
+  };
+  const Case cases[] = {
+      {"64 slots of 256 times Aegis's work", times(64, hostile), refused, 0},
+      {"one slot of 256 times Aegis's work", {hostile}, refused, 0},
+      {"the cheap slot opens first, but the rest is counted too", plus({opens}, times(16, aegis)), refused, 0},
+      {"15 of Aegis's slots and a cheap one fit", plus({opens}, times(15, aegis)), opened, 1},
+      {"slots of other types are never derived", plus({opens}, times(64, costing("1048576", "4", "16", "2"))),
+       opened, 1},
+      {"the walk ends at refused parameters", plus({opens, badN}, times(64, hostile)), opened, 1},
+      {"refused parameters first keep their own message", plus({badN}, times(64, hostile)),
+       "invalid: Aegis backup contains an unsupported scrypt N parameter.", 0},
+  };
+  for (const Case& c : cases) {
+    g_tablesMapped = 0;
+    const Vorlane::ScopedKeyArenaObserver observer(&CountTable);
+    EXPECT_EQ(Outcome(Backup(c.slots, db.Params(), db.payload), u"pw"), c.expected) << c.what;
+    EXPECT_EQ(g_tablesMapped, c.tables) << c.what;
+  }
 }
 
 TEST(AegisBackupOpenerTest, HexFieldsAndKeyParameters) {

@@ -248,6 +248,10 @@ TEST_F(AegisImportTest, EncryptedBackupFailures) {
   const AegisTest::Database good(R"({"entries": [{"type": "totp", "name": "a", "info": {"secret": "JBSWY3DP"}}]})");
   const AegisTest::Database notObject("[1]");
   const AegisTest::Database broken("{\"entries\": [");
+  AegisTest::Slot hostile = AegisTest::PasswordSlot(u"right");
+  hostile.n = "1048576";
+  hostile.r = "4";
+  hostile.p = "16";
   const struct {
     const char* what;
     std::string json;
@@ -269,6 +273,8 @@ TEST_F(AegisImportTest, EncryptedBackupFailures) {
        ErrorLine(u"Could not import Aegis export: Decrypted Aegis database is not a JSON object."), 0},
       {"database not JSON", AegisTest::Backup({slot}, broken.Params(), broken.payload), u"right",
        ErrorLine(u"Invalid Aegis JSON: "), 0},
+      {"too much key-derivation work", AegisTest::Backup({slot, hostile.Json()}, good.Params(), good.payload),
+       u"right", ErrorLine(u"Could not import Aegis export: Aegis backup asks for more key-derivation work than"), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

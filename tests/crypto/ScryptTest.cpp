@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "aegis/TextCodecs.h"
+#include "kit/Seams.h"
 #include "platform/Errors.h"
 #include "crypto/StackScrub.h"
 #include "support/StackProbe.h"
@@ -41,6 +43,30 @@ __attribute__((noinline)) int KeyCopiesLeftOnTheStack() {
 }
 
 TEST(ScryptTest, LeavesNoCopyOfTheKeyOnTheStack) { EXPECT_EQ(KeyCopiesLeftOnTheStack(), 0); }
+
+// Every ROMix table seen just before it goes back to the system.
+std::vector<std::size_t> g_tableBytes;
+bool g_everyTableZero = true;
+
+void LookAtTable(const std::uint8_t* table, std::size_t bytes) {
+  g_tableBytes.push_back(bytes);
+  g_everyTableZero = g_everyTableZero && std::all_of(table, table + bytes, [](std::uint8_t b) { return b == 0; });
+}
+
+// The table holds password-derived blocks: it lives in a key arena (locked
+// where the process may lock memory) and is zeroed before it is unmapped:
+// one per block of p, none for refused parameters.
+TEST(ScryptTest, EachTableIsAKeyArenaZeroedBeforeItIsGivenBack) {
+  g_tableBytes.clear();
+  g_everyTableZero = true;
+  {
+    const Vorlane::ScopedKeyArenaObserver observer(&LookAtTable);
+    (void)Program::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 2, 32);
+    EXPECT_THROW(Program::AegisScrypt(Bytes("p"), Bytes("s"), 1048576, 8, 1, 32), Vorlane::InvalidDataError);
+  }
+  EXPECT_EQ(g_tableBytes, (std::vector<std::size_t>{1024 * 128 * 8, 1024 * 128 * 8}));
+  EXPECT_TRUE(g_everyTableZero);
+}
 
 // RFC 7914 section 8.
 TEST(ScryptTest, Salsa208Vector) {

@@ -30,9 +30,6 @@ IMPORTED = [
 ]
 ALGORITHM_NAMES = {vw.SHA1: "SHA1", vw.SHA256: "SHA256", vw.SHA512: "SHA512"}
 
-# Settings rows from the top: Hide, Keyfile, Remember, Automatic Save, Sound, TOTP Screen, Import, Export, Clear.
-IMPORT_ROW, EXPORT_ROW = 6, 7
-
 
 def fixture(name):
     path = os.path.join(FIXTURES, name)
@@ -64,12 +61,6 @@ class AegisImportExport(unittest.TestCase):
             return self.shown_code(s, name) in {e2e.totp(secret, t, digits, period, algorithm) for t in (now - 1, now)}
         s.wait_until(current, timeout=5, what=f"a current code for {name}")
 
-    def open_settings_row(self, s, row):
-        s.send("s")
-        s.wait_for("SETTINGS")
-        s.down(row)
-        s.enter()
-
     def test_import_encrypted_backup_then_export_encrypted(self):
         with e2e.VorlaneSession(home=self.home) as s:
             s.wait_for("SELECT VAULT")
@@ -79,11 +70,7 @@ class AegisImportExport(unittest.TestCase):
             s.wait_for("Mail")
 
             # Import through Settings > Import > Aegis Authenticator.
-            self.open_settings_row(s, IMPORT_ROW)
-            s.wait_for("Import TOTP entries from another authenticator app.")
-            s.enter()
-            s.wait_for("Aegis JSON file:")
-            s.send_line(fixture("aegis_encrypted.json"))
+            e2e.start_aegis_import(s, fixture("aegis_encrypted.json"))
             s.wait_for("Aegis vault password:")
             s.send_line("test")
             s.wait_for("TOTP entries ready to import : 3", timeout=60)
@@ -108,12 +95,7 @@ class AegisImportExport(unittest.TestCase):
             self.assertEqual((header.memory_kib, header.iterations, header.lanes), (262144, 4, 4))
 
             # Export through Settings > Export > Aegis Authenticator > JSON (Encrypted).
-            self.open_settings_row(s, EXPORT_ROW)
-            s.wait_for("Export TOTP entries for use with another authenticator app.")
-            s.enter()
-            s.wait_for("Choose the Aegis-compatible JSON export format.")
-            s.down()
-            s.enter()
+            e2e.start_encrypted_aegis_export(s)
             s.wait_for("Output file [work-aegis-encrypted.json]:")
             s.enter()  # the default name, in the working folder
             s.wait_for("Export password:")

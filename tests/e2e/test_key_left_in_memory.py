@@ -1,13 +1,21 @@
-"""After a vault is unlocked and closed again, neither the derived vault key nor the typed password is anywhere
-in the program's memory: the test reads the running program's memory through /proc and looks for the key,
-computed here from the password and the file's header, and for the password as a string and as the key
-records the terminal's keys are queued in, one per character."""
+"""After a vault is unlocked and closed again, neither the derived vault key nor anything typed as a secret is
+anywhere in the program's memory: the test reads the running program's memory through /proc and looks for the
+key, computed here from the password and the file's header, and for each typed secret (the master password, an
+entry's Base32 secret, an Aegis import password and an Aegis export password) as UTF-8 and UTF-16 text, as the
+screen's cells (UTF-16 with an attribute beside each character) and as the key records the terminal's keys are
+queued in, one per character."""
 
+import base64
+import hashlib
+import itertools
+import json
 import os
 import re
 import struct
 import sys
 import unittest
+
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -18,6 +26,13 @@ PASSWORD = "pass-key-scrub"
 ENTRY = vw.Entry("Mail", b"12345678901234567890")
 # One lane keeps the whole derivation on the calling thread's stack.
 COSTS = (65536, 1, 1)
+# Typed as the new entry's secret; valid Base32, so that it goes on through the checks after Enter.
+BASE32_SECRET = "KRUGS4ZANFZSAYJAMJQXGZJTGIQHGZLD"
+IMPORT_PASSWORD = "import-pw-scrub"
+EXPORT_PASSWORD = "export-pw-scrub"
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.environ.get("VORLANE_AEGIS_FIXTURES_DIR") or os.path.join(HERE, "..", "fixtures", "aegis")
 
 _MAPPING = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$")
 
@@ -54,6 +69,29 @@ def places_holding(pid, needle):
     return found
 
 
+# Any run of this many typed characters in a row, in a text layout, is a trace: an echo that grew cell by cell
+# leaves its earlier lengths behind.
+TEXT_RUN = 8
+
+
+def text_runs(text, encode, gap=b""):
+    """A pattern matching any TEXT_RUN consecutive characters of the text, each encoded by `encode` and followed
+    by `gap` (a pattern for the bytes between characters)."""
+    runs = []
+    for first in range(len(text) - TEXT_RUN + 1):
+        runs.append(b"(?:" + b"".join(re.escape(encode(c)) + gap for c in text[first:first + TEXT_RUN]) + b")")
+    return re.compile(b"|".join(runs))
+
+
+# The layouts a typed character may be found in, by name.
+LAYOUTS = {
+    "UTF-8 text": lambda text: text_runs(text, lambda c: c.encode("utf-8")),
+    "UTF-16 text": lambda text: text_runs(text, lambda c: c.encode("utf-16-le")),
+    # A screen cell: the character, then its two bytes of attribute.
+    "screen cells": lambda text: text_runs(text, lambda c: c.encode("utf-16-le"), b"[\\x00-\\xff]{2}"),
+}
+
+
 # A queued key is a 12-byte record: the key code (4 bytes), the character (2 bytes, UTF-16), 2 bytes of
 # padding and the modifiers (4 bytes). Any four typed characters in a row of such records is a trace.
 RECORD_RUN = 4
@@ -69,6 +107,27 @@ def key_record_runs(text):
     return re.compile(b"|".join(runs))
 
 
+def rewrapped_aegis_backup(path, password):
+    """The real encrypted Aegis backup with its one slot made again for `password` (at cheap scrypt costs): the
+    master key, taken out with the fixture's own password, is wrapped anew."""
+    with open(os.path.join(FIXTURES, "aegis_encrypted.json"), "rb") as f:
+        root = json.loads(f.read())
+    slot = root["header"]["slots"][0]
+    derived = hashlib.scrypt(b"test", salt=bytes.fromhex(slot["salt"]), n=slot["n"], r=slot["r"], p=slot["p"],
+                             dklen=32, maxmem=128 * 1024 * 1024)
+    params = slot["key_params"]
+    master = AESGCM(derived).decrypt(bytes.fromhex(params["nonce"]),
+                                     bytes.fromhex(slot["key"]) + bytes.fromhex(params["tag"]), None)
+    salt, nonce = os.urandom(32), os.urandom(12)
+    n, r, p = 1024, 8, 1
+    wrapped = AESGCM(hashlib.scrypt(password.encode("utf-8"), salt=salt, n=n, r=r, p=p, dklen=32)).encrypt(
+        nonce, master, None)
+    slot.update(n=n, r=r, p=p, salt=salt.hex(), key=wrapped[:32].hex(),
+                key_params={"nonce": nonce.hex(), "tag": wrapped[32:].hex()})
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(root, f)
+
+
 class KeyLeftInMemory(unittest.TestCase):
     def setUp(self):
         self.root = e2e.temporary_root(self, "vorlane-e2e-key-")
@@ -78,20 +137,30 @@ class KeyLeftInMemory(unittest.TestCase):
             header = vw.parse_header(f.read())
         self.key = vw.derive_key(PASSWORD, None, header.salt, *COSTS)
 
-    def open_and_close(self, s, key_by_key):
-        """Opens the vault by its path, then goes back to the menu with Esc; the password is typed in one burst
-        or key by key, as a person does, so that every key goes through the queues on its own."""
+    @staticmethod
+    def type_slowly(s, text):
+        """Types the text key by key, as a person does, so that every key goes through the queues and is echoed
+        on its own."""
+        for key in text:
+            s.send(key)
+            s.pump(0.02)
+
+    def open_and_close(self, s, key_by_key, while_open=lambda s: None):
+        """Opens the vault by its path, does `while_open` on its screen, then goes back to the menu with Esc; the
+        password is typed in one burst or key by key."""
         s.wait_for("Create New Vault")
         e2e.skip_unless_memory_readable(self, s.child.pid)
         s.send("2")
         s.wait_for("Selection / Path:")
         s.send_line(self.vault)
         s.wait_for("Master password:")
-        for burst in (PASSWORD if key_by_key else [PASSWORD]):
-            s.send(burst)
-            s.pump(0.02)
+        if key_by_key:
+            self.type_slowly(s, PASSWORD)
+        else:
+            s.send(PASSWORD)
         s.enter()
         s.wait_for("Mail")
+        while_open(s)
         s.esc()
         s.wait_for("Create New Vault")
         s.settle()
@@ -104,16 +173,76 @@ class KeyLeftInMemory(unittest.TestCase):
             self.open_and_close(s, key_by_key=False)
             self.assertEqual(places_holding(s.child.pid, self.key), [])
 
-    def test_no_trace_of_the_typed_password_once_the_vault_is_closed(self):
-        with e2e.VorlaneSession(cwd=self.root) as s:
-            self.open_and_close(s, key_by_key=True)
-            pid = s.child.pid
-            # The record pattern finds records laid out as the program lays them out.
-            records = b"".join(struct.pack("<iHHI", 65 + i, ord(c), 0, 0) for i, c in enumerate(PASSWORD[3:9]))
-            self.assertTrue(key_record_runs(PASSWORD).search(b"\x01" * 5 + records))
-            self.assertEqual(places_holding(pid, key_record_runs(PASSWORD)), [])
-            self.assertEqual(places_holding(pid, PASSWORD.encode("utf-16-le")), [])
-            self.assertEqual(places_holding(pid, PASSWORD.encode("utf-8")), [])
+    def type_base32_secret(self, s):
+        """Adds an entry up to its secret, typed key by key while the window changes size, then Enter and Esc at
+        the next prompt."""
+        s.send("1")
+        for prompt in ("Display name *:", "Issuer / service", "Account / username / email:"):
+            s.wait_for(prompt)
+            s.send_line("Scrub")
+        s.wait_for("Base32 secret *:")
+        # A new size halfway writes the form again, echo included, in one frame.
+        half = len(BASE32_SECRET) // 2
+        self.type_slowly(s, BASE32_SECRET[:half])
+        s.resize(e2e.DEFAULT_ROWS + 2, e2e.DEFAULT_COLUMNS + 10)
+        s.wait_for("Base32 secret *: " + BASE32_SECRET[:half])
+        self.type_slowly(s, BASE32_SECRET[half:])
+        s.enter()
+        s.wait_for("Algorithm:")
+        s.esc()
+        s.wait_for("Mail")
+
+    def type_import_password(self, s):
+        """Imports an encrypted Aegis backup with its password, then declines its entries."""
+        backup = os.path.join(self.root, "backup.json")
+        rewrapped_aegis_backup(backup, IMPORT_PASSWORD)
+        e2e.start_aegis_import(s, backup)
+        s.wait_for("Aegis vault password:")
+        self.type_slowly(s, IMPORT_PASSWORD)
+        s.enter()
+        s.wait_for("TOTP entries ready to import : 3", timeout=60)
+        s.send("n")
+        s.wait_for("Configure vault behavior")
+        s.esc()
+        s.wait_for("Mail")
+
+    def type_export_password(self, s):
+        """Exports the vault as an encrypted Aegis backup, its password typed twice."""
+        e2e.start_encrypted_aegis_export(s)
+        s.wait_for("Output file [")
+        s.enter()
+        for prompt in ("Export password:", "Confirm password:"):
+            s.wait_for(prompt)
+            self.type_slowly(s, EXPORT_PASSWORD)
+            s.enter()
+        s.wait_for("Encrypted Aegis JSON exported", timeout=60)
+        s.wait_for("Configure vault behavior")
+        s.esc()
+        s.wait_for("Mail")
+
+    def test_no_trace_of_any_typed_secret_once_the_vault_is_closed(self):
+        # The record pattern finds records laid out as the program lays them out, and the cell pattern cells.
+        records = b"".join(struct.pack("<iHHI", 65 + i, ord(c), 0, 0) for i, c in enumerate(PASSWORD[3:9]))
+        self.assertTrue(key_record_runs(PASSWORD).search(b"\x01" * 5 + records))
+        cells = b"".join(c.encode("utf-16-le") + b"\x07\x00" for c in PASSWORD[2:12])
+        self.assertTrue(LAYOUTS["screen cells"](PASSWORD).search(b"\x01" + cells))
+
+        layouts = dict(LAYOUTS, **{"key records": key_record_runs})
+        # Each secret in a session of its own, so that later work cannot cover a trace up; the master password,
+        # typed to open the vault each time, is looked for every time.
+        cases = [
+            ("master password", PASSWORD, lambda s: None),
+            ("Base32 secret", BASE32_SECRET, self.type_base32_secret),
+            ("Aegis import password", IMPORT_PASSWORD, self.type_import_password),
+            ("Aegis export password", EXPORT_PASSWORD, self.type_export_password),
+        ]
+        for secret_name, secret, typing in cases:
+            with e2e.VorlaneSession(cwd=self.root) as s:
+                self.open_and_close(s, key_by_key=True, while_open=typing)
+                for (name, text), (layout_name, pattern) in itertools.product(
+                        {secret_name: secret, "master password": PASSWORD}.items(), layouts.items()):
+                    with self.subTest(secret=name, layout=layout_name, typed=secret_name):
+                        self.assertEqual(places_holding(s.child.pid, pattern(text)), [])
 
 
 if __name__ == "__main__":

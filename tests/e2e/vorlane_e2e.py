@@ -413,6 +413,40 @@ def remember_vaults(home: str, paths: Sequence[str], newline: str = "\r\n") -> s
     return list_file
 
 
+# ------------------------------------------------------------------ Settings
+
+# Settings rows from the top: Hide, Keyfile, Remember, Automatic Save, Sound, TOTP Screen, Import, Export, Clear.
+IMPORT_ROW, EXPORT_ROW = 6, 7
+
+
+def open_settings_row(s: VorlaneSession, row: int) -> None:
+    """From the vault's screen, opens the settings screen and the row `row` rows from its top."""
+    s.send("s")
+    s.wait_for("SETTINGS")
+    s.down(row)
+    s.enter()
+
+
+def start_aegis_import(s: VorlaneSession, path: str) -> None:
+    """From the vault's screen, Settings > Import > Aegis Authenticator, answering the file's question."""
+    open_settings_row(s, IMPORT_ROW)
+    s.wait_for("Import TOTP entries from another authenticator app.")
+    s.enter()
+    s.wait_for("Aegis JSON file:")
+    s.send_line(path)
+
+
+def start_encrypted_aegis_export(s: VorlaneSession) -> None:
+    """From the vault's screen, Settings > Export > Aegis Authenticator > JSON (Encrypted), up to the output
+    file's question."""
+    open_settings_row(s, EXPORT_ROW)
+    s.wait_for("Export TOTP entries for use with another authenticator app.")
+    s.enter()
+    s.wait_for("Choose the Aegis-compatible JSON export format.")
+    s.down()
+    s.enter()
+
+
 # ------------------------------------------------------------------ TOTP
 
 

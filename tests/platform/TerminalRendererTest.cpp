@@ -29,7 +29,7 @@ struct FakeTerminal {
 
   static int FromAnsi(int a) { return ((a & 1) << 2) | (a & 2) | ((a & 4) >> 2); }
 
-  void Apply(const std::string& bytes) {
+  void Apply(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
       auto b = static_cast<unsigned char>(bytes[i]);
@@ -61,9 +61,9 @@ struct FakeTerminal {
     }
   }
 
-  void Csi(const std::string& params, char final) {
+  void Csi(std::string_view params, char final) {
     std::vector<int> values;
-    std::string body = params;
+    std::string body(params);
     bool isPrivate = !body.empty() && body[0] == '?';
     if (isPrivate) body.erase(0, 1);
     std::size_t start = 0;
@@ -135,7 +135,7 @@ TEST(TerminalRendererTest, ControlCharactersAndEscapesReachTheTerminalOnlyAsSubs
   model.WriteRowCharacters(2, u"\x1b[6n\x90q\x9c");
   model.WriteRowCharacters(3, u"\u202egnp.exe \u2066123456\u2069 \u200f\u061c");
   TerminalRenderer renderer;
-  std::string bytes = renderer.Render(model);
+  const Vorlane::WipingString bytes = renderer.Render(model);
   FakeTerminal terminal(40, 4);
   terminal.Apply(bytes);
   terminal.ExpectShows(model);
@@ -151,14 +151,14 @@ TEST(TerminalRendererTest, OnlyChangedCellsAreSentAfterTheFirstFrame) {
   model.SetCursorVisible(false);
   for (int i = 0; i < 25; ++i) model.WriteRowCharacters(i, std::u16string(79, static_cast<char16_t>(u'a' + i % 26)));
   TerminalRenderer renderer;
-  std::string first = renderer.Render(model);
+  const Vorlane::WipingString first = renderer.Render(model);
   EXPECT_GT(first.size(), 80u * 25u);
   EXPECT_EQ(renderer.Render(model), "");
 
   model.WriteRowCharacters(7, u"aaaaXaaaaYa");
   const std::uint16_t white[1] = {0x0F};
   model.WriteRowAttributes(7, white);
-  std::string delta = renderer.Render(model);
+  const Vorlane::WipingString delta = renderer.Render(model);
   EXPECT_LT(delta.size(), 40u) << testing::PrintToString(delta);
   FakeTerminal terminal(80, 25);
   terminal.Apply(first);
@@ -173,7 +173,7 @@ TEST(TerminalRendererTest, WideAndSurrogateTextNeverBreaksTheRowLayout) {
   model.WriteRowCharacters(2, u"xyz");
   model.SetCursorVisible(false);
   TerminalRenderer renderer;
-  std::string bytes = renderer.Render(model);
+  const Vorlane::WipingString bytes = renderer.Render(model);
   FakeTerminal terminal(6, 3);
   terminal.Apply(bytes);
   EXPECT_EQ(terminal.text[0], std::u32string(U"\u65e5\0\u672c\0\u8a9e\0", 6));
