@@ -21,8 +21,8 @@ namespace Program {
 
 // The list as one reading found it. `unreadable` is set when the file exists
 // but could not be taken in (not a regular file, no access, a line that no
-// path can hold); `paths` is then empty. Flows that write the list back may
-// use it to spare such a file instead of replacing it.
+// path can hold); `paths` is then empty. No change below replaces such a
+// file: each reads the list again and refuses one it cannot read whole.
 // A list file larger than kMaxRememberedListBytes (no list of real vaults
 // comes near it) is not read at all: `tooLarge` then says so, fit to show.
 struct RememberedVaultList {

@@ -76,12 +76,12 @@ constexpr mode_t kOthersMayOpen = S_IRWXG | S_IRWXO;
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Takes `fd`'s exclusive lock, waiting at most what is left of the save's
-// budget. False when the file system keeps no locks.
-bool TakeLock(int fd, int& waited, std::u16string_view shown) {
+// budget. A file system that keeps no locks is saved into without one.
+void TakeLock(int fd, int& waited, std::u16string_view shown) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return false;
+    if (errno != EWOULDBLOCK) return;
     if (waited >= kSaveLockWaitMs) ThrowBusy(shown);
     CurrentClock().Sleep(kSaveLockRetryMs);
     waited += kSaveLockRetryMs;
