@@ -20,6 +20,15 @@ namespace {
 
 constexpr std::u16string_view kDisableTitle = u"DISABLE KEYFILE";
 
+// A no at the question about another program's vault file wrote nothing,
+// and the switch is undone: saying the save failed, or that changes were
+// kept, would tell the user the wrong thing.
+std::u16string SaveFailureText(const std::exception& error, std::u16string_view failurePrefix,
+                               std::u16string_view switchedBack) {
+  if (dynamic_cast<const VaultChangedError*>(&error) != nullptr) return std::u16string(switchedBack);
+  return std::u16string(failurePrefix) + Vorlane::ErrorMessage(error);
+}
+
 void EnableKeyfileProtection() {
   // Wiped on every way out by its own destructor.
   std::optional<Vorlane::SecureBytes> digest = PromptForKeyfileHashPopup();
@@ -32,7 +41,7 @@ void EnableKeyfileProtection() {
   } catch (const std::exception& e) {
     s_keyfileEnabled = false;
     ClearActiveKeyfileHash();
-    ShowErrorAndWait(u"Could not enable keyfile protection: " + Vorlane::ErrorMessage(e));
+    ShowErrorAndWait(SaveFailureText(e, u"Could not enable keyfile protection: ", kSwitchedBackOff));
     return;
   }
   // Outside the guarded block: the file on the disk is protected now, so a
@@ -69,7 +78,7 @@ void DisableKeyfileProtection() {
     ClearActiveKeyfileHash();
     s_activeKeyfileHash = std::move(previous);
     previous.reset();
-    ShowErrorAndWait(u"Could not disable keyfile protection: " + Vorlane::ErrorMessage(e));
+    ShowErrorAndWait(SaveFailureText(e, u"Could not disable keyfile protection: ", kSwitchedBackOn));
     return;
   }
   ShowStatus(u"Keyfile protection disabled. Password-only unlock is now active.", ConsoleColor::Green, 500);

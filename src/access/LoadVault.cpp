@@ -28,29 +28,21 @@ namespace {
 
 // The remembered vaults that still exist, written back at once so vanished
 // and foreign files leave the list. A list file that exists but could not
-// be read is spared: writing back the empty result would delete a list
-// the user still has. A per-user folder that cannot be created leaves the
-// list empty, and loading by path still works.
+// be read is spared: the write-back refuses to replace it. A per-user
+// folder that cannot be created leaves the list empty, and loading by path
+// still works.
 std::vector<std::u16string> TakeRememberedVaults() {
-  RememberedVaultList list;
+  std::vector<std::u16string> existing;
   try {
-    list = ReadRememberedVaultListFrom(s_settingsDirectory, s_vaultLocationFile);
+    existing = ExistingRememberedVaults();
   } catch (const std::exception&) {
     return {};
   }
-  if (list.tooLarge) {
-    ShowErrorAndWait(std::u16string(kRememberedListUnreadable) + *list.tooLarge);
-    return {};
-  }
-  std::vector<std::u16string> existing =
-      FilterExistingVaults(list.paths, [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
   // The list on screen comes from memory; a write-back that fails only
   // leaves stale entries in the file, which the next reading filters again.
-  if (!list.unreadable) {
-    try {
-      WriteRememberedVaultPaths(existing);
-    } catch (const std::exception&) {
-    }
+  try {
+    WriteBackExistingRememberedVaults();
+  } catch (const std::exception&) {
   }
   return existing;
 }

@@ -27,9 +27,9 @@ std::vector<std::u16string> VaultsToOffer() {
 
 // Tidying the file is a side effect of the offer; a list that cannot be
 // rewritten (a read-only folder) still holds these vaults, so the offer goes on.
-void TryWriteBack(const std::vector<std::u16string>& vaults) {
+void TryWriteBack() {
   try {
-    WriteRememberedVaultPaths(vaults);
+    WriteBackExistingRememberedVaults();
   } catch (const Vorlane::Error&) {
   }
 }
@@ -52,7 +52,7 @@ void DrawVaultList(const std::vector<std::u16string>& vaults) {
 bool TryResolveRememberedVault() {
   const std::vector<std::u16string> vaults = VaultsToOffer();
   if (vaults.empty()) return false;
-  TryWriteBack(vaults);
+  TryWriteBack();
   const FormScreen form(u"Select Vault");
   DrawVaultList(vaults);
 

@@ -29,13 +29,24 @@ void SaveVaultLocationPreference() {
   SaveVaultLocationPreferenceTo(s_settingsDirectory, s_vaultLocationFile, s_vaultPath, s_rememberVaultLocation);
 }
 
+namespace {
+
+bool IsVault(const std::u16string& path) { return HasVorlaneSignatureSafe(path); }
+
+}  // namespace
+
+void WriteBackExistingRememberedVaults() {
+  UpdateRememberedVaultPathsIn(s_settingsDirectory, s_vaultLocationFile,
+                               [](std::vector<std::u16string> paths) { return FilterExistingVaults(paths, IsVault); });
+}
+
 std::vector<std::u16string> ExistingRememberedVaults() {
   const RememberedVaultList list = ReadRememberedVaultListFrom(s_settingsDirectory, s_vaultLocationFile);
   if (list.tooLarge) {
     ShowErrorAndWait(std::u16string(kRememberedListUnreadable) + *list.tooLarge);
     return {};
   }
-  return FilterExistingVaults(list.paths, [](const std::u16string& path) { return HasVorlaneSignatureSafe(path); });
+  return FilterExistingVaults(list.paths, IsVault);
 }
 
 }  // namespace Program

@@ -22,5 +22,9 @@ void SaveVaultLocationPreference();
 // A list file too large to read is reported as an error (the user waits
 // for a key) and offers nothing; it is left as it is.
 std::vector<std::u16string> ExistingRememberedVaults();
+// Writes the list back with only the remembered vaults that still exist,
+// in the current form. The list is filtered again as it is written, so a
+// vault another window remembered since it was last read stays.
+void WriteBackExistingRememberedVaults();
 
 }  // namespace Program

@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 
@@ -127,17 +128,27 @@ std::vector<std::u16string> ReadRememberedVaultPathsFrom(std::u16string_view set
 
 void WriteRememberedVaultPathsTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                  const std::vector<std::u16string>& paths) {
+  UpdateRememberedVaultPathsIn(settingsDirectory, listFile, [&](std::vector<std::u16string>) { return paths; });
+}
+
+void UpdateRememberedVaultPathsIn(
+    std::u16string_view settingsDirectory, std::u16string_view listFile,
+    const std::function<std::vector<std::u16string>(std::vector<std::u16string>)>& change) {
   Vorlane::CreateDirectories(settingsDirectory, 0700);
-  const std::vector<std::uint8_t> bytes = FormatRememberedVaultPaths(paths);
+  std::vector<std::uint8_t> bytes;
   // A list kept elsewhere through a link (a synced folder, say) is written
-  // and removed there, and the link stays for the next write.
-  if (bytes.empty()) {
-    Vorlane::DeleteFile(Vorlane::ResolveSymbolicLinks(listFile));
-    return;
-  }
-  Vorlane::ReplaceRules rules;
-  rules.followLink = true;
-  Vorlane::WriteFileAtomically(listFile, bytes, rules);
+  // and removed there, and the link stays for the next write. The list is
+  // read again holding the save's lock, so another window's change made
+  // since this one last read it is kept. A list that cannot be read whole
+  // (no access, too large) is refused rather than replaced by what this
+  // reading did not see.
+  Vorlane::UpdateFileGuarded(listFile, [&](std::u16string_view target, bool present) {
+    std::vector<std::u16string> paths;
+    if (present) paths = ParseRememberedVaultPaths(Vorlane::ReadRegularFile(target, kMaxRememberedListBytes).view());
+    bytes = FormatRememberedVaultPaths(change(std::move(paths)));
+    if (bytes.empty()) return Vorlane::GuardedChange{Vorlane::GuardedChange::Action::Remove, {}};
+    return Vorlane::GuardedChange{Vorlane::GuardedChange::Action::Write, bytes};
+  });
 }
 
 bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16string_view listFile,
@@ -149,14 +160,12 @@ bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16
 
 void SaveVaultLocationPreferenceTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                    std::u16string_view vaultPath, bool remember) {
-  RememberedVaultList list = ReadRememberedVaultListFrom(settingsDirectory, listFile);
-  // Rewriting from the empty reading would drop every path the file holds.
-  if (list.tooLarge) throw Vorlane::FileTooLargeError(*list.tooLarge);
-  std::vector<std::u16string>& paths = list.paths;
   const std::u16string full = Vorlane::MakeAbsolutePath(vaultPath);
-  std::erase(paths, full);
-  if (remember) paths.push_back(full);
-  WriteRememberedVaultPathsTo(settingsDirectory, listFile, paths);
+  UpdateRememberedVaultPathsIn(settingsDirectory, listFile, [&](std::vector<std::u16string> paths) {
+    std::erase(paths, full);
+    if (remember) paths.push_back(full);
+    return paths;
+  });
 }
 
 std::vector<std::u16string> FilterExistingVaults(const std::vector<std::u16string>& paths,

@@ -21,8 +21,8 @@ namespace Program {
 
 // The list as one reading found it. `unreadable` is set when the file exists
 // but could not be taken in (not a regular file, no access, a line that no
-// path can hold); `paths` is then empty. Flows that write the list back may
-// use it to spare such a file instead of replacing it.
+// path can hold); `paths` is then empty. No change below replaces such a
+// file: each reads the list again and refuses one it cannot read whole.
 // A list file larger than kMaxRememberedListBytes (no list of real vaults
 // comes near it) is not read at all: `tooLarge` then says so, fit to show.
 struct RememberedVaultList {
@@ -53,9 +53,18 @@ RememberedVaultList ReadRememberedVaultListFrom(std::u16string_view settingsDire
 std::vector<std::u16string> ReadRememberedVaultPathsFrom(std::u16string_view settingsDirectory,
                                                          std::u16string_view listFile);
 
-// Makes the file hold exactly the cleaned list (mode 0600, written through
-// "<file>.tmp" and a rename), or deletes it when the cleaned list is empty.
-// Errors are raised to the caller.
+// Every change below reads the list again and writes it back holding the
+// save lock of a guarded save (the same as a vault's), so two windows'
+// changes both survive and the file is never a mixture. The new list goes
+// through a temporary file of its own (mode 0600) and a rename; an empty
+// one deletes the file. A list file that cannot be read whole (no access,
+// not a regular file, larger than kMaxRememberedListBytes) is refused with
+// its error and left as it is. Errors are raised to the caller.
+void UpdateRememberedVaultPathsIn(
+    std::u16string_view settingsDirectory, std::u16string_view listFile,
+    const std::function<std::vector<std::u16string>(std::vector<std::u16string>)>& change);
+
+// Makes the file hold exactly the cleaned list.
 void WriteRememberedVaultPathsTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                  const std::vector<std::u16string>& paths);
 
@@ -65,8 +74,7 @@ bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16
 
 // Brings the list in line with the open vault's preference: its absolute
 // path is removed, and appended at the end again when `remember` is on (so
-// switching it on moves the path to the end). Errors are raised; a list
-// file too large to read is left as it is (FileTooLargeError).
+// switching it on moves the path to the end).
 void SaveVaultLocationPreferenceTo(std::u16string_view settingsDirectory, std::u16string_view listFile,
                                    std::u16string_view vaultPath, bool remember);
 

@@ -94,7 +94,16 @@ void ImportFile(const std::u16string& path) {
 
   const ImportCounts counts = MergeImportedEntries(std::move(batch.ready));
   const bool changed = counts.added + counts.overwritten > 0;
-  if (changed && s_automaticSave) SaveVault();
+  if (changed && s_automaticSave) {
+    try {
+      SaveVault();
+    } catch (const VaultChangedError&) {
+      // The merge stands: the entries are in this window, and a later
+      // save that the user lets overwrite the other file writes them.
+      ShowErrorAndWait(kImportKeptUnsaved);
+      return;
+    }
+  }
   ShowStatus(BuildImportStatusText(counts, s_automaticSave),
              changed && !s_automaticSave ? ConsoleColor::Yellow : ConsoleColor::Green, kResultPauseMs);
 }

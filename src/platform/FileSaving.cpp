@@ -22,6 +22,37 @@ using PosixFile::ThrowIo;
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 
+// The kernel's rule for links in a folder everyone may write into and no
+// one may delete others' files from (/tmp): it follows one only for its
+// owner or the folder's. Resolving links here by hand bypasses that rule,
+// so a save applies it itself; otherwise another user could point the
+// name of a vault that is gone at a file of his choosing.
+void RefuseForeignLinkInSharedFolder(const std::u16string& link, const struct stat& st) {
+  std::string folder = Native(GetDirectoryName(link));
+  if (folder.empty()) folder = ".";
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0) ThrowIo(u"Could not examine the folder of", link, errno);
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  if (!shared || st.st_uid == ::geteuid() || st.st_uid == dir.st_uid) return;
+  throw IoError(u"'" + link + u"' is a link another user put in a shared folder; it is not followed.");
+}
+
+std::u16string FollowLinks(std::u16string_view path, bool forSaving) {
+  std::u16string current(path);
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    const std::string native = Native(current);
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (forSaving) RefuseForeignLinkInSharedFolder(current, st);
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
+    if (n < 0) ThrowIo(u"Could not read the link", current, errno);
+    target.resize(static_cast<std::size_t>(n));
+    current = CombinePath(GetDirectoryName(current), Utf8ToUtf16(target));
+  }
+  ThrowIo(u"Could not follow", path, ELOOP);
+}
+
 void SyncDirectoryOf(std::u16string_view path) {
   std::string dir = Native(GetDirectoryName(path));
   if (dir.empty()) dir = ".";
@@ -87,23 +118,12 @@ void PosixFile::LinkThenUnlink(const std::string& temp, std::u16string_view targ
   ::unlink(temp.c_str());
 }
 
-std::u16string ResolveSymbolicLinks(std::u16string_view path) {
-  std::u16string current(path);
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st {};
-    const std::string native = Native(current);
-    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
-    if (n < 0) ThrowIo(u"Could not read the link", current, errno);
-    target.resize(static_cast<std::size_t>(n));
-    current = CombinePath(GetDirectoryName(current), Utf8ToUtf16(target));
-  }
-  ThrowIo(u"Could not follow", path, ELOOP);
-}
+std::u16string ResolveSymbolicLinks(std::u16string_view path) { return FollowLinks(path, false); }
+
+std::u16string ResolveSymbolicLinksToSave(std::u16string_view path) { return FollowLinks(path, true); }
 
 void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes, const ReplaceRules& rules) {
-  const std::u16string target = rules.followLink ? ResolveSymbolicLinks(path) : std::u16string(path);
+  const std::u16string target = rules.followLink ? ResolveSymbolicLinksToSave(path) : std::u16string(path);
 
   const std::u16string tempShown = target + u".tmp";
   const std::string temp = Native(tempShown);

@@ -59,7 +59,7 @@ SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count);
 // How WriteFileAtomically treats what is already at the path.
 struct ReplaceRules {
   // Write to the file a symbolic link at the path names (its "<target>.tmp"
-  // beside it), so the link stays a link.
+  // beside it), so the link stays a link; as ResolveSymbolicLinksToSave.
   bool followLink = false;
   // Whether the final rename may replace something at the path. When not,
   // anything there (a link included) ends the save with FileExistsError.
@@ -76,6 +76,10 @@ void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t>
 // The file a chain of symbolic links at `path` ends at (which may not
 // exist); `path` itself when it is no link.
 std::u16string ResolveSymbolicLinks(std::u16string_view path);
+// The same for a save, which refuses (IoError naming the link) a link that
+// another user put in a world-writable sticky folder, unless the folder is
+// his: the kernel would not follow it for this program either.
+std::u16string ResolveSymbolicLinksToSave(std::u16string_view path);
 
 // Creates a new file only where none exists (O_EXCL, mode 0600), writes and
 // fsyncs it; a half-written file is removed again on failure.

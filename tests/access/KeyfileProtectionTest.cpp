@@ -7,6 +7,7 @@
 
 #include "../vault/VaultTestSupport.h"
 #include "KeyfileTestSupport.h"
+#include "access/ChangedVaultQuestion.h"
 #include "access/KeyfileDigest.h"
 #include "kit/ScriptedConsole.h"
 #include "kit/Seams.h"
@@ -195,6 +196,36 @@ TEST_F(KeyfileProtectionTest, FailedSaveWhileSwitchingOffKeepsTheKeyfile) {
   const Vorlane::SecureBytes image = VaultImage();
   ASSERT_GT(image.size(), kFlagsOffset);
   EXPECT_EQ(image.data()[kFlagsOffset], 0x01);
+}
+
+// Another program saved the vault file since this window did, and the user
+// keeps that file at the save's question: the switch is undone in either
+// direction and says so, rather than that the save failed or that changes
+// were kept.
+TEST_F(KeyfileProtectionTest, KeepingAnotherProgramsVaultFileSwitchesBack) {
+  const Program::ScopedChangedVaultQuestion ask;
+  for (const bool protectedBefore : {false, true}) {
+    SCOPED_TRACE(protectedBefore);
+    console.Clear();
+    if (protectedBefore) StartProtected();
+    std::filesystem::remove(temp.NativePath("work.vault"));
+    Program::s_vaultFileDigest.reset();
+    Program::SaveVault();
+    temp.Write("work.vault", "another program's vault");
+    console.QueueKeys(protectedBefore ? u"correct horse\r" : u"my.key\r");
+    console.QueueKeys(u"n");
+    console.QueueKey(Key::Enter);
+    Program::ToggleKeyfileProtection();
+
+    EXPECT_EQ(Program::s_keyfileEnabled, protectedBefore);
+    EXPECT_EQ(HeldDigest(), protectedBefore ? std::string(kAbcDigest) : "none");
+    EXPECT_EQ(console.PendingEvents(), 0u);
+    const std::u16string said = u"  Error: " + std::u16string(protectedBefore ? Program::kSwitchedBackOn
+                                                                              : Program::kSwitchedBackOff);
+    EXPECT_GE(console.FindRow(said), 0) << Vorlane::Utf16ToUtf8(console.BufferText());
+    EXPECT_EQ(console.FindRow(Program::kChangesNotSavedMessage), -1);
+    EXPECT_EQ(temp.Read("work.vault"), "another program's vault");
+  }
 }
 
 // The file on the disk is protected once the save succeeded; a console that

@@ -11,6 +11,7 @@
 #include "access/RememberedVaults.h"
 #include "kit/ScriptedConsole.h"
 #include "platform/FileSystem.h"
+#include "support/SaveBlocker.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
 #include "vault/VaultTestSupport.h"
@@ -130,9 +131,9 @@ TEST_F(RememberedVaultOfferTest, OlderFormIsOfferedAndRewrittenInTheCurrentForm)
 }
 
 TEST_F(RememberedVaultOfferTest, ListThatCannotBeRewrittenIsStillOffered) {
-  // A folder where the temporary file of the rewrite would go makes the write fail.
   Remember(Listed({"vaults/first.vault", "vaults/gone.vault"}));
-  std::filesystem::create_directories(temp.NativePath(listFile + ".tmp/blocker"));
+  const TestSupport::SaveBlocker blocker(temp.NativePath(listFile));
+  blocker.Block();
   Vorlane::ScriptedPlatform platform(80, 25);
   platform.console.QueueKeys(u"1\r");
 

@@ -3,10 +3,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "kit/ScriptedConsole.h"
+#include "kit/Seams.h"
+#include "kit/VirtualClock.h"
+#include "platform/Current.h"
+#include "platform/Errors.h"
+#include "support/FifoGuard.h"
 
 
 namespace {
@@ -199,6 +210,83 @@ TEST_F(RememberedVaultsTest, FilterKeepsExistingVaultsInOrderAndNeverOpensOddFil
   });
   EXPECT_EQ(existing, (Paths{temp.Path("two.vault"), temp.Path("one.vault")}));
   EXPECT_EQ(asked, (Paths{temp.Path("two.vault"), temp.Path("foreign.vault"), temp.Path("one.vault")}));
+}
+
+// A list that cannot be read whole is never replaced by what a reading
+// made of it: recording a preference refuses with the reading's error.
+// (Unreadable by mode needs an ordinary user; a FIFO refuses anyone.)
+TEST_F(RememberedVaultsTest, ListThatCannotBeReadIsNeverRewritten) {
+  Write({u"/v/a.vault", u"/v/b.vault"});
+  const std::string listed = temp.Read(fileName);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(temp.NativePath(fileName).c_str(), 0200), 0);
+    EXPECT_THROW(Program::SaveVaultLocationPreferenceTo(dir, file, u"/v/c.vault", true), Vorlane::IoError);
+    EXPECT_THROW(Write({u"/v/c.vault"}), Vorlane::IoError);
+    ASSERT_EQ(::chmod(temp.NativePath(fileName).c_str(), 0600), 0);
+    EXPECT_EQ(temp.Read(fileName), listed);
+  }
+  std::filesystem::remove(temp.NativePath(fileName));
+  ASSERT_EQ(::mkfifo(temp.NativePath(fileName).c_str(), 0600), 0);
+  TestSupport::FifoGuard guard(temp.NativePath(fileName));
+  EXPECT_THROW(Program::SaveVaultLocationPreferenceTo(dir, file, u"/v/c.vault", true), Vorlane::IoError);
+  EXPECT_FALSE(guard.Release()) << "blocked on the FIFO";
+  struct stat st {};
+  ASSERT_EQ(::lstat(temp.NativePath(fileName).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A clock on which the first wait tells that it is waiting and then waits
+// itself until it is let go; later waits pass at once.
+class GatedClock : public Vorlane::VirtualClock {
+ public:
+  void Sleep(int milliseconds) override {
+    std::unique_lock lock(mutex_);
+    if (!waiting_) {
+      waiting_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_; });
+    }
+    VirtualClock::Sleep(milliseconds);
+  }
+  void AwaitWaiting() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_; });
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;
+  bool released_ = false;
+};
+
+// Two windows record their preferences at once, the first held back
+// between writing its list and renaming it: the second waits for it,
+// then reads the list the first wrote, so both changes survive.
+TEST_F(RememberedVaultsTest, TwoWindowsRecordingAtOnceBothKeepTheirChange) {
+  Write({u"/v/old.vault", u"/v/a.vault"});
+  GatedClock clock;
+  Vorlane::ScriptedConsole console(80, 25);
+  const Vorlane::ScopedPlatform platform(console, clock);
+  std::thread second;
+  {
+    const Vorlane::ScopedSaveHold hold([&] {
+      if (second.joinable()) return;
+      second = std::thread([&] { Program::SaveVaultLocationPreferenceTo(dir, file, u"/v/b.vault", true); });
+      clock.AwaitWaiting();
+    });
+    Program::SaveVaultLocationPreferenceTo(dir, file, u"/v/a.vault", false);
+  }
+  clock.Release();
+  second.join();
+  EXPECT_EQ(temp.Read(fileName), "/v/old.vault\r\n/v/b.vault\r\n");
+  EXPECT_EQ(temp.Mode(fileName), 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.NativePath("data/Vorlane")), {}), 1);
 }
 
 TEST(RememberedVaultsFormatTest, ParseAndFormatAreInverse) {

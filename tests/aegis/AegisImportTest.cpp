@@ -10,6 +10,8 @@
 
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
+#include "access/ChangedVaultQuestion.h"
+#include "crypto/Sha256.h"
 #include "platform/FileSystem.h"
 #include "support/EntryBuilder.h"
 #include "totp/Base32.h"
@@ -221,6 +223,24 @@ TEST_F(AegisImportTest, FailedSaveIsReportedAndTheEntriesStay) {
   EXPECT_GE(console_.FindRow(u"  Error: Could not import Aegis export: "), 0) << Vorlane::Utf16ToUtf8(Screen());
   EXPECT_EQ(console_.FindRow(u"Import complete"), -1);
   ExpectFixtureEntries(0);
+}
+
+// Another program saved the vault file since this window did, and the user
+// keeps that file at the save's question: the entries are merged into this
+// window, and the import says they are not saved rather than that it failed.
+TEST_F(AegisImportTest, KeepingAnotherProgramsVaultFileKeepsTheEntriesUnsaved) {
+  const Program::ScopedChangedVaultQuestion ask;
+  Program::s_automaticSave = true;
+  Program::s_vaultPath = Vorlane::Utf8ToUtf16(WriteFile("work.vault", "another program's vault"));
+  Program::s_vaultFileDigest = Vorlane::Sha256(std::span<const std::uint8_t>());
+  Type(AegisTest::FixturePath("aegis_plain.json"));
+  console_.QueueKeys(u"yn");
+  Press(Enter);
+  RunImport();
+  EXPECT_GE(console_.FindRow(ErrorLine(Program::kImportKeptUnsaved)), 0) << Vorlane::Utf16ToUtf8(Screen());
+  EXPECT_EQ(console_.FindRow(u"Could not import Aegis export"), -1);
+  ExpectFixtureEntries(0);
+  EXPECT_EQ(Vorlane::ReadRegularFile(Program::s_vaultPath).size(), std::string("another program's vault").size());
 }
 
 // A file far larger than any backup is refused from its size before it is

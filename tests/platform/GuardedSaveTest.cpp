@@ -1,6 +1,7 @@
 // Guarded saves against real files: the look at the file and the rename
-// are one step for every program that saves the same way, temporary names
-// are this save's own, and what a crashed save left is cleared.
+// are one step for every window of its owner, no one else's lock holds a
+// save up, temporary names are this save's own, and what a crashed save
+// left is cleared.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -9,12 +10,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/ScriptedConsole.h"
 #include "kit/Seams.h"
+#include "kit/VirtualClock.h"
+#include "platform/Current.h"
 #include "platform/GuardedSave.h"
 #include "platform/PosixFile.h"
 #include "platform/Utf16.h"
@@ -46,13 +52,33 @@ std::vector<std::string> FolderNames(const TempFolder& dir) {
   return names;
 }
 
-// Another program's save in progress: it holds the folder's lock.
-struct FolderLock {
-  explicit FolderLock(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+// A file as the program writes it: only its owner may open it.
+void WritePrivate(const TempFolder& dir, const std::string& name, const std::string& bytes) {
+  dir.Write(name, bytes);
+  ASSERT_EQ(::chmod(dir.NativePath(name).c_str(), 0600), 0);
+}
+
+// A lock someone holds on a file or folder while this lives.
+struct HeldLock {
+  HeldLock(const std::string& path, int how) : fd(::open(path.c_str(), O_RDONLY)) {
+    EXPECT_EQ(::flock(fd, how | LOCK_NB), 0);
   }
-  ~FolderLock() { ::close(fd); }
+  ~HeldLock() { ::close(fd); }
   int fd;
+};
+
+// A clock on which the first wait lets `first` run, as another window
+// would go on while this one waits.
+class ClockThatActsOnFirstWait : public Vorlane::VirtualClock {
+ public:
+  explicit ClockThatActsOnFirstWait(std::function<void()> first) : first_(std::move(first)) {}
+  void Sleep(int milliseconds) override {
+    if (first_) std::exchange(first_, nullptr)();
+    VirtualClock::Sleep(milliseconds);
+  }
+
+ private:
+  std::function<void()> first_;
 };
 
 TEST(GuardedSaveTest, TemporaryNamesAreTheSavedNameAndSixteenHexDigits) {
@@ -69,7 +95,7 @@ TEST(GuardedSaveTest, TemporaryNamesAreTheSavedNameAndSixteenHexDigits) {
 TEST(GuardedSaveTest, ReplacesWhatTheRuleAcceptsAndCreatesWhatIsGone) {
   TempFolder dir;
   const std::u16string path = dir.Path("v.vault");
-  dir.Write("v.vault", "original");
+  WritePrivate(dir, "v.vault", "original");
   EXPECT_EQ(Vorlane::SaveFileGuarded(path, Bytes("mine"), Holding("something else")), GuardedSaveOutcome::Declined);
   EXPECT_EQ(dir.Read("v.vault"), "original");
   EXPECT_EQ(Vorlane::SaveFileGuarded(path, Bytes("mine"), Holding("original")), GuardedSaveOutcome::Replaced);
@@ -88,14 +114,17 @@ TEST(GuardedSaveTest, ReplacesWhatTheRuleAcceptsAndCreatesWhatIsGone) {
 }
 
 // Names held by anything are skipped, never written through; regular files
-// of the pattern are a crashed save's and go; other names stay.
+// of the pattern are a crashed save's and go, unless a live save holds
+// one's lock; other names stay.
 TEST(GuardedSaveTest, ClaimedNamesAreSkippedAndLeftoversCleared) {
   TempFolder dir;
-  dir.Write("v.vault", "original");
+  WritePrivate(dir, "v.vault", "original");
   dir.Write("victim", "untouched");
   dir.Write("v.vault.00000000000000aa.tmp", "left by a crash");
   dir.Write("v.vault.tmp", "not ours");
   dir.Write("w.vault.00000000000000aa.tmp", "another vault's");
+  dir.Write("v.vault.00000000000000bb.tmp", "a live save's");
+  const HeldLock live(dir.NativePath("v.vault.00000000000000bb.tmp"), LOCK_EX);
   ASSERT_EQ(::symlink(dir.NativePath("victim").c_str(), dir.NativePath("v.vault.0000000000000001.tmp").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.NativePath("v.vault.0000000000000002.tmp").c_str(), 0600), 0);
   TestSupport::FifoGuard guard(dir.NativePath("v.vault.0000000000000002.tmp"));
@@ -111,17 +140,18 @@ TEST(GuardedSaveTest, ClaimedNamesAreSkippedAndLeftoversCleared) {
   EXPECT_EQ(dir.Read("victim"), "untouched");
   EXPECT_EQ(FolderNames(dir),
             (std::vector<std::string>{"v.vault", "v.vault.0000000000000001.tmp", "v.vault.0000000000000002.tmp",
-                                      "v.vault.tmp", "victim", "w.vault.00000000000000aa.tmp"}));
+                                      "v.vault.00000000000000bb.tmp", "v.vault.tmp", "victim",
+                                      "w.vault.00000000000000aa.tmp"}));
 }
 
-// Another save holding the lock is waited for a bounded time on the
-// program's clock, then this save gives up and writes nothing.
-TEST(GuardedSaveTest, ABusyFolderIsWaitedForAFewSecondsOnly) {
+// Another save of the file holding its lock is waited for a bounded time
+// on the program's clock, then this save gives up and writes nothing.
+TEST(GuardedSaveTest, AnotherSaveOfTheFileIsWaitedForAFewSecondsOnly) {
   TempFolder dir;
-  dir.Write("v.vault", "original");
+  WritePrivate(dir, "v.vault", "original");
   Vorlane::ScriptedPlatform platform;
   {
-    const FolderLock other(dir.Native());
+    const HeldLock other(dir.NativePath("v.vault"), LOCK_EX);
     EXPECT_THROW(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("mine"), Holding("original")),
                  Vorlane::SaveBusyError);
     const std::vector<int>& sleeps = platform.clock.Sleeps();
@@ -133,12 +163,87 @@ TEST(GuardedSaveTest, ABusyFolderIsWaitedForAFewSecondsOnly) {
             GuardedSaveOutcome::Replaced);
 }
 
+// Anyone who can read a folder can lock it, and anyone who can open a file
+// can lock that: neither holds a save up. Saves lock only files that their
+// owner alone can open, so a file whose mode was opened to others is saved
+// without its lock (and is private again afterwards).
+TEST(GuardedSaveTest, LocksOthersCanTakeHoldNoSaveUp) {
+  struct Case {
+    const char* what;
+    bool onFolder;
+    int how;
+    mode_t fileMode;
+  };
+  for (const Case& c : {Case{"exclusive on the folder", true, LOCK_EX, 0600},
+                        Case{"shared on the folder", true, LOCK_SH, 0600},
+                        Case{"exclusive on a file others may read", false, LOCK_EX, 0644},
+                        Case{"shared on a file its group may read", false, LOCK_SH, 0640}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    dir.Write("v.vault", "original");
+    ASSERT_EQ(::chmod(dir.NativePath("v.vault").c_str(), c.fileMode), 0);
+    Vorlane::ScriptedPlatform platform;
+    const HeldLock other(c.onFolder ? dir.Native() : dir.NativePath("v.vault"), c.how);
+    EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("mine"), Holding("original")),
+              GuardedSaveOutcome::Replaced);
+    EXPECT_TRUE(platform.clock.Sleeps().empty());
+    EXPECT_EQ(dir.Read("v.vault"), "mine");
+    EXPECT_EQ(dir.Mode("v.vault"), 0600u);
+  }
+}
+
+// A save that waited while another one renamed its file over the path
+// holds the lock of a file the path no longer names: it starts again and
+// looks at the file that is there now.
+TEST(GuardedSaveTest, ASaveThatWaitedLooksAtTheFileThatReplacedTheOneItWaitedFor) {
+  TempFolder dir;
+  WritePrivate(dir, "v.vault", "original");
+  auto other = std::make_unique<HeldLock>(dir.NativePath("v.vault"), LOCK_EX);
+  ClockThatActsOnFirstWait clock([&] {
+    WritePrivate(dir, "other.tmp", "A's vault");
+    ASSERT_EQ(::rename(dir.NativePath("other.tmp").c_str(), dir.NativePath("v.vault").c_str()), 0);
+    other.reset();
+  });
+  Vorlane::ScriptedConsole console(80, 25);
+  const Vorlane::ScopedPlatform platform(console, clock);
+  std::string seen;
+  const auto rule = [&](std::u16string_view target) {
+    seen = dir.Read(Vorlane::Utf16ToUtf8(Vorlane::GetFileName(target)));
+    return seen == "original";
+  };
+  EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("B's vault"), rule), GuardedSaveOutcome::Declined);
+  EXPECT_EQ(seen, "A's vault");
+  EXPECT_EQ(dir.Read("v.vault"), "A's vault");
+}
+
+// Two windows create the same new file: the one whose rename comes second
+// replaces nothing, and looks at the first one's file as at any other.
+TEST(GuardedSaveTest, TheSecondOfTwoCreationsLooksAtTheFirstOnesFile) {
+  TempFolder dir;
+  bool bDone = false;
+  const Vorlane::ScopedSaveHold hold([&] {
+    if (std::exchange(bDone, true)) return;
+    EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("B's vault"), Holding("")),
+              GuardedSaveOutcome::Created);
+  });
+  int aLooked = 0;
+  EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("A's vault"),
+                                     [&](std::u16string_view target) {
+                                       ++aLooked;
+                                       return Holding("")(target);
+                                     }),
+            GuardedSaveOutcome::Declined);
+  EXPECT_EQ(aLooked, 1);
+  EXPECT_EQ(dir.Read("v.vault"), "B's vault");
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"v.vault"});
+}
+
 // Two windows save at once: A is held between its look and its rename
 // while B tries. B never looks before A's rename, and afterwards sees A's
 // bytes, not its own last ones; A's bytes are the file whole.
 TEST(GuardedSaveTest, TwoSavesAtOnceNeverMix) {
   TempFolder dir;
-  dir.Write("v.vault", "original");
+  WritePrivate(dir, "v.vault", "original");
   Vorlane::ScriptedPlatform platform;
   int bLooked = 0;
   const auto bRule = [&](std::u16string_view target) {
@@ -171,11 +276,62 @@ TEST(GuardedSaveTest, TwoSavesAtOnceNeverMix) {
 // the file as it was.
 TEST(GuardedSaveTest, AFailureBeforeTheRenameLeavesTheFileAndNoTemporary) {
   TempFolder dir;
-  dir.Write("v.vault", "original");
+  WritePrivate(dir, "v.vault", "original");
   const Vorlane::ScopedSaveHold hold([] { throw Vorlane::IoError(u"disk gone"); });
   EXPECT_THROW(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("mine"), Holding("original")), Vorlane::IoError);
   EXPECT_EQ(dir.Read("v.vault"), "original");
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"v.vault"});
+}
+
+
+// In a folder anyone may write into and no one may delete others' files
+// from, a link is followed only when it is the user's own or the folder
+// owner's, as the kernel itself follows them. Another owner needs the
+// administrator to give a link away.
+TEST(GuardedSaveTest, LinksInASharedStickyFolderAreFollowedOnlyForTheirRightfulOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t kSomeoneElse = 4242;
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const uid_t me = ::geteuid();
+  for (const Case& c : {Case{"the user's own link", 01777, me, me, true},
+                        Case{"another user's link", 01777, me, kSomeoneElse, false},
+                        Case{"the folder owner's link", 01777, kSomeoneElse, kSomeoneElse, true},
+                        Case{"another user's link, folder not sticky", 0777, me, kSomeoneElse, true},
+                        Case{"another user's link, folder not world-writable", 01755, me, kSomeoneElse, true}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    WritePrivate(dir, "his/file", "his");
+    ASSERT_EQ(::mkdir(dir.NativePath("shared").c_str(), 0700), 0);
+    const std::string link = dir.NativePath("shared/v.vault");
+    ASSERT_EQ(::symlink(dir.NativePath("his/file").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(dir.NativePath("shared").c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(dir.NativePath("shared").c_str(), c.folderMode), 0);
+
+    const auto save = [&] {
+      return Vorlane::SaveFileGuarded(dir.Path("shared/v.vault"), Bytes("mine"), [](std::u16string_view) { return true; });
+    };
+    if (c.followed) {
+      EXPECT_EQ(save(), GuardedSaveOutcome::Replaced);
+      EXPECT_EQ(dir.Read("his/file"), "mine");
+    } else {
+      try {
+        save();
+        ADD_FAILURE() << "the link was followed";
+      } catch (const Vorlane::IoError& error) {
+        EXPECT_NE(error.Message().find(Vorlane::Utf8ToUtf16(link)), std::u16string::npos)
+            << Vorlane::Utf16ToUtf8(error.Message());
+      }
+      EXPECT_EQ(dir.Read("his/file"), "his");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
 }
 
 }  // namespace

@@ -387,10 +387,11 @@ TEST_F(VaultSaveTest, ASaveInProgressElsewhereIsWaitedForAFewSecondsOnly) {
   Vorlane::ScriptedPlatform platform;
   s_entries.push_back(TestEntry(u"New").Secret({9}).Build());
   {
-    const int folder = ::open(Native(Vorlane::GetDirectoryName(vaultPath_)).c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    // Another window's save holds the vault's lock.
+    const int vault = ::open(Native(vaultPath_).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(vault, LOCK_EX | LOCK_NB), 0);
     EXPECT_THROW(SaveVault(), Vorlane::SaveBusyError);
-    ::close(folder);
+    ::close(vault);
   }
   EXPECT_EQ(FileBytes(vaultPath_), before);
   EXPECT_EQ(TemporariesBeside(vaultPath_), 0);
