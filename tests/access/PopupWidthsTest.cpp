@@ -6,6 +6,7 @@
 // rows around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -144,6 +145,42 @@ TEST(PopupWidths, WorkedAndClosedEachPopupEqualsAFreshDrawAndStaysInTheWindow) {
       EXPECT_LT(worked.cursor.Left, width);
       EXPECT_GE(worked.cursor.Top, static_cast<int>(top));
       EXPECT_LE(worked.cursor.Top, static_cast<int>(bottom) + 1);
+    }
+  }
+}
+
+// While a line is typed the cursor waits in the field, right after what
+// the field shows: the typed text, or as much of it as reaches one short
+// of the window's last column.
+TEST(PopupWidths, TheCursorWaitsInTheFieldAfterTheTypedText) {
+  struct FieldCase {
+    const char* name;
+    std::function<void()> open;
+    std::u16string label;  // the row above the field
+  };
+  const FieldCase fields[] = {
+      {"text", [] { (void)Program::ShowTextInputPopup(u"EXPORT", u"Plain", u"File path:", std::nullopt, std::nullopt); },
+       u"File path:"},
+      {"enable keyfile", [] { (void)Program::PromptForKeyfileHashPopup(); }, u"Keyfile path:"},
+      {"create keyfile", [] { (void)Program::CreateStrongKeyfilePopup(0, 6, 62, 58); }, u"Save keyfile as:"},
+  };
+  for (const FieldCase& field : fields) {
+    for (const int width : {20, 40, 45, 60}) {
+      for (const std::u16string& typed : {std::u16string(u"abcde"), kLongPath}) {
+        SCOPED_TRACE(testing::Message() << field.name << " at " << width << " columns, " << typed.size() << " typed");
+        VaultTest::ResetAppState();
+        Vorlane::ScriptedPlatform platform(width, kHeight);
+        ScriptedConsole& console = platform.console;
+        console.QueueKeys(typed);
+        EXPECT_THROW(field.open(), Vorlane::ScriptExhaustedError);
+        const int labelRow = console.FindRow(field.label.substr(0, static_cast<std::size_t>(width - 3)));
+        ASSERT_GE(labelRow, 0);
+        const int fieldLeft = static_cast<int>(console.Row(labelRow).find(field.label[0]));
+        EXPECT_EQ(console.Cursor().Top, labelRow + 1);
+        EXPECT_EQ(console.Cursor().Left, std::min(fieldLeft + static_cast<int>(typed.size()), width - 1));
+        const std::u16string shown = typed.substr(0, static_cast<std::size_t>(width - 1 - fieldLeft));
+        EXPECT_EQ(console.FullRow(labelRow + 1).substr(static_cast<std::size_t>(fieldLeft), shown.size()), shown);
+      }
     }
   }
 }
