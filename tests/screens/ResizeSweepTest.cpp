@@ -303,6 +303,14 @@ TEST_F(ResizeSweepTest, TheSelectionPopup) {
          RunTotpScreen, kPopupSizes});
 }
 
+// Narrower than the list, which is cut at the window's edge.
+TEST_F(ResizeSweepTest, TheSelectionPopupInNarrowWindows) {
+  Sweep({"export format", u"Choose the Aegis-compatible",
+         Joined({kToExport, {Press(Key::Enter)}}),
+         {Press(Key::DownArrow), Press(Key::UpArrow), Press(Key::DownArrow)},
+         RunTotpScreen, {{45, 60}, {20, 60}, {60, 60}, {40, 60}}});
+}
+
 TEST_F(ResizeSweepTest, TheTextPopupWithAHint) {
   Sweep({"plaintext export path", u"Output file [work-aegis.json]:",
          Joined({kToExport, {Press(Key::Enter), Press(Key::Enter)}}),
@@ -350,6 +358,14 @@ TEST_F(ResizeSweepTest, TheEnableKeyfileDialog) {
          kToEnableKeyfile,
          {Char(u'a'), Char(u'b'), Press(Key::Backspace), Press(Key::Enter), Char(u'c')},
          RunTotpScreen, kPopupSizes});
+}
+
+// Narrower than the dialog, with a path typed past the window's edge.
+TEST_F(ResizeSweepTest, TheEnableKeyfileDialogInNarrowWindows) {
+  Sweep({"enable keyfile", u"ENABLE KEYFILE",
+         kToEnableKeyfile,
+         Joined({Typed(u"/a/path/longer/than/the/narrowest/window"), {Press(Key::Backspace), Char(u'x')}}),
+         RunTotpScreen, {{45, 60}, {20, 60}, {60, 60}, {40, 60}}});
 }
 
 // The dialog over ENABLE KEYFILE moves with it; a name taken already is
