@@ -49,9 +49,10 @@ int ShowSelectionPopup(std::u16string_view title, std::u16string_view subtitle,
 
 // One line of text typed into the box (echo in White, not limited to the
 // field but held short of the window's last column, where the cursor then
-// waits; further characters are still taken). nullopt on Esc; the default when the answer is empty or white
-// space and a default is given; otherwise the text exactly as typed. A hint
-// that is more than white space is shown in Yellow under the subtitle.
+// waits; further characters are still taken). nullopt on Esc; the default
+// when the answer is empty or white space and a default is given; otherwise
+// the text exactly as typed. A hint that is more than white space is shown
+// in Yellow under the subtitle.
 std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std::u16string_view subtitle,
                                                  std::u16string_view label,
                                                  std::optional<std::u16string_view> defaultText,
