@@ -189,5 +189,29 @@ class NarrowWindow(unittest.TestCase):
             s.expect_exit(0)
 
 
+class MarkInTheLastColumn(unittest.TestCase):
+    # 30 columns: a character typed into the last column sends the cursor to the next row, where an accent
+    # typed next is kept. Backspace takes the accent back from there, and off the screen.
+    def test_backspace_takes_back_an_accent_typed_after_the_last_column(self):
+        with e2e.VorlaneSession(rows=20, columns=30) as s:
+            s.wait_for("Create New Vault")
+            s.send("1")
+            s.wait_for("Vault name")
+            prompt = "Vault name [totp.vault]: "
+            row, column = s.locate(prompt)
+            typed = "x" * (29 - column - len(prompt)) + "e"
+            s.send(typed)
+            s.wait_until(lambda: s.lines()[row].endswith(prompt + typed), what="the last column typed into")
+            s.send("\u0301")
+            s.wait_until(lambda: "\u0301" in s.text(), what="the accent")
+            s.key("backspace")
+            s.wait_until(lambda: "\u0301" not in s.text(), what="the accent taken back")
+            self.assertTrue(s.lines()[row].endswith(prompt + typed), s.dump())
+            s.esc()
+            s.wait_for("Create New Vault")
+            s.send("0")
+            s.expect_exit(0)
+
+
 if __name__ == "__main__":
     unittest.main()
