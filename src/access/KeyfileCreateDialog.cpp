@@ -50,8 +50,7 @@ PopupBox DrawCreateKeyfileDialog(const std::function<PopupBox()>& place, std::u1
   const PopupBox over = place();
   const PopupBox box = PopupBox::At(over.Left(), over.Top(), over.Width(), over.Inner(), kRowsDrawn);
   DrawCreateKeyfileBox(box);
-  box.OpenField(kInputRow);
-  if (!typed.empty()) Vorlane::CurrentConsole().Write(typed);
+  box.OpenField(kInputRow, typed);
   return box;
 }
 
@@ -106,7 +105,7 @@ std::optional<std::u16string> CreateStrongKeyfilePopupOver(std::function<PopupBo
     const std::optional<std::u16string> answer = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
       shownLast.assign(typedSoFar);
       return layer.ReadKey([&] { box = DrawCreateKeyfileDialog(over, typedSoFar); });
-    });
+    }, [&] { return box.EchoRoom(); });
     console.ResetColor();
     if (!answer) {
       close();

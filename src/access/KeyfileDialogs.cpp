@@ -53,8 +53,7 @@ PopupBox EnableKeyfileBox(bool withError) { return PopupBox(62, 88, withError ? 
 PopupBox DrawEnableKeyfileDialog(const std::optional<std::u16string>& error, std::u16string_view typed) {
   const PopupBox box = EnableKeyfileBox(error.has_value());
   DrawEnableKeyfileBox(box, error);
-  box.OpenField(kInputRow);
-  if (!typed.empty()) Vorlane::CurrentConsole().Write(typed);
+  box.OpenField(kInputRow, typed);
   return box;
 }
 
@@ -87,13 +86,15 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
   };
   for (;;) {
     // Fresh geometry every pass, so a resized window moves the box.
-    DrawEnableKeyfileDialog(error, {});
+    PopupBox box = DrawEnableKeyfileDialog(error, {});
     shownLast.clear();
-    const std::optional<std::u16string> answer =
-        ReadLineOrCancelWithKeyfileCreate(u"", [&](std::u16string_view typedSoFar) {
+    const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(
+        u"",
+        [&](std::u16string_view typedSoFar) {
           shownLast.assign(typedSoFar);
-          return layer.ReadKey([&] { (void)DrawEnableKeyfileDialog(error, typedSoFar); });
-        });
+          return layer.ReadKey([&] { box = DrawEnableKeyfileDialog(error, typedSoFar); });
+        },
+        [&] { return box.EchoRoom(); });
     console.ResetColor();
     if (!answer) {
       close();
@@ -137,7 +138,8 @@ std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_v
 }
 
 std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
-    std::u16string_view prompt, const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey) {
+    std::u16string_view prompt, const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey,
+    const std::function<std::size_t()>& echoRoom) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   if (!prompt.empty()) console.Write(prompt);
   // Gathered in wiping memory, so editing the path leaves no copies behind.
@@ -151,12 +153,14 @@ std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
       return std::u16string(field.begin(), field.end());
     }
     if (key.Key == Key::Backspace) {
-      EraseEcho(Vorlane::RemoveLastCharacter(field));
+      const std::size_t before = field.size();
+      Vorlane::RemoveLastCharacter(field);
+      EraseHeld(before, field.size(), echoRoom);
       continue;
     }
     if (Vorlane::IsControl(key.KeyChar)) continue;
     field.push_back(key.KeyChar);
-    console.Write(std::u16string_view(&key.KeyChar, 1));
+    EchoHeld(key.KeyChar, field.size(), echoRoom);
   }
 }
 

@@ -3,6 +3,7 @@
 // ENABLE KEYFILE asks for an existing file, and K there opens CREATE
 // KEYFILE, which writes a new keyfile of 32 random bytes. Both draw over
 // the screen without clearing or restoring it; the caller redraws.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,9 +32,11 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup();
 std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_view prompt);
 
 // The same line with its keys read by `readKey`, which is given the text
-// typed so far (for the dialog, which draws it again at a new size).
+// typed so far (for the dialog, which draws it again at a new size), and
+// with `echoRoom` its echo held as a popup's field holds it (EchoHeld).
 std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
-    std::u16string_view prompt, const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey);
+    std::u16string_view prompt, const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey,
+    const std::function<std::size_t()>& echoRoom = {});
 
 // The CREATE KEYFILE dialog drawn over the ENABLE KEYFILE box at its left
 // column, top row, width and inner width: creates a new file of 32 random

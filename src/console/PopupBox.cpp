@@ -55,15 +55,37 @@ void MoveTo(std::int32_t column, std::int32_t row) {
   Vorlane::CurrentConsole().SetCursorPosition(std::min(column, SafeRowWidth() - 1), row);
 }
 
+// One row of a box, `width` cells from its left column, written piece by
+// piece, each piece in its colour. In a window too narrow for it the row is
+// cut short of the window's last column, as rows rewritten in place are:
+// text that ran on would wrap over the box's next row, or past its bottom
+// border onto the screen beneath.
+class CutRow {
+ public:
+  CutRow(std::int32_t left, std::int32_t row, std::int32_t width) {
+    const std::int32_t windowWidth = SafeRowWidth();
+    room_ = left + width <= windowWidth ? width : windowWidth - 1 - left;
+    if (room_ > 0) MoveTo(left, row);
+  }
+  void Put(std::u16string_view text, ConsoleColor colour) {
+    if (room_ <= 0 || text.empty()) return;
+    Vorlane::Console& console = Vorlane::CurrentConsole();
+    const std::u16string_view shown = text.substr(0, static_cast<std::size_t>(room_));
+    console.SetForegroundColor(colour);
+    console.Write(shown);
+    room_ -= static_cast<std::int32_t>(shown.size());
+  }
+
+ private:
+  std::int32_t room_ = 0;
+};
+
 void DrawBorder(std::int32_t left, std::int32_t top, std::int32_t width, char16_t first, char16_t last) {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   std::u16string border(static_cast<std::size_t>(width), u'\u2500');
   border.front() = first;
   border.back() = last;
-  MoveTo(left, top);
-  console.SetForegroundColor(ConsoleColor::DarkGray);
-  console.Write(border);
-  console.ResetColor();
+  CutRow(left, top, width).Put(border, ConsoleColor::DarkGray);
+  Vorlane::CurrentConsole().ResetColor();
 }
 
 }  // namespace
@@ -73,18 +95,14 @@ void PopupBox::DrawTop() const { DrawBorder(left_, top_, width_, u'\u250C', u'\u
 void PopupBox::DrawBottom() const { DrawBorder(left_, top_ + rowsDrawn_ - 1, width_, u'\u2514', u'\u2518'); }
 
 void PopupBox::Line(std::int32_t offset, std::u16string_view text, ConsoleColor colour) const {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
   const std::size_t inner = static_cast<std::size_t>(Inner());
   std::u16string cell(text.substr(0, inner));
   cell.resize(inner, u' ');
-  MoveTo(left_, top_ + offset);
-  console.SetForegroundColor(ConsoleColor::DarkGray);
-  console.Write(u"\u2502 ");
-  console.SetForegroundColor(colour);
-  console.Write(cell);
-  console.SetForegroundColor(ConsoleColor::DarkGray);
-  console.Write(u" \u2502");
-  console.ResetColor();
+  CutRow row(left_, top_ + offset, width_);
+  row.Put(u"\u2502 ", ConsoleColor::DarkGray);
+  row.Put(cell, colour);
+  row.Put(u" \u2502", ConsoleColor::DarkGray);
+  Vorlane::CurrentConsole().ResetColor();
 }
 
 void PopupBox::EmptyLine(std::int32_t offset) const { Line(offset, u"", ConsoleColor::Gray); }
@@ -97,7 +115,11 @@ void PopupBox::PlaceInField(std::int32_t offset, std::int32_t cells) const {
   MoveTo(FieldLeft() + cells, RowTop(offset));
 }
 
-void PopupBox::OpenField(std::int32_t offset) const {
+std::size_t PopupBox::EchoRoom() const {
+  return static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1 - FieldLeft()));
+}
+
+void PopupBox::OpenField(std::int32_t offset, std::u16string_view typed) const {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   const std::int32_t cells = FieldCellsInWindow();
   // Blanked in the echo's colour, as a character taken back is: the field
@@ -106,6 +128,8 @@ void PopupBox::OpenField(std::int32_t offset) const {
   console.SetForegroundColor(ConsoleColor::White);
   if (cells > 0) console.Write(std::u16string(static_cast<std::size_t>(cells), u' '));
   PlaceInField(offset, 0);
+  const std::u16string_view shown = typed.substr(0, std::min(typed.size(), EchoRoom()));
+  if (!shown.empty()) console.Write(shown);
 }
 
 }  // namespace Program::PopupDetail

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the popups and the keyfile dialogs: the box geometry and the
 // routines that draw the frame and one framed row. Not for screens.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -43,8 +44,14 @@ class PopupBox {
   // held to the window's last column.
   void PlaceInField(std::int32_t offset, std::int32_t cells) const;
   // Blanks the field of row `offset` (its cells in the window) and leaves
-  // the cursor at its start in White, ready for an echoed line.
-  void OpenField(std::int32_t offset) const;
+  // the cursor at its start in White, ready for an echoed line; with the
+  // line typed so far shown as far as EchoRoom() lets it, and the cursor
+  // after it.
+  void OpenField(std::int32_t offset, std::u16string_view typed = {}) const;
+  // How many typed units a field's echo shows: from the field's start, over
+  // the right frame when the line outgrows the field, up to one short of the
+  // window's last column, where the cursor then waits.
+  std::size_t EchoRoom() const;
 
  private:
   PopupBox() = default;

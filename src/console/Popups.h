@@ -5,8 +5,9 @@
 // the screen on show is drawn anew, with the popups closed over it since,
 // and the popup on top for the new size with its state so far. Box width
 // is SafeConsoleWidth() - 4 held to each popup's range, so in a narrow
-// window a box starts at column 0 and runs past the right edge; rows longer
-// than the box's inside are cut. Console failures reach the caller.
+// window a box starts at column 0 and is cut short of the window's last
+// column, never wrapping onto the rows below; rows longer than the box's
+// inside are cut. Console failures reach the caller.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,9 +48,11 @@ int ShowSelectionPopup(std::u16string_view title, std::u16string_view subtitle,
                        std::int32_t& selectedIndex);
 
 // One line of text typed into the box (echo in White, not limited to the
-// field). nullopt on Esc; the default when the answer is empty or white
-// space and a default is given; otherwise the text exactly as typed. A hint
-// that is more than white space is shown in Yellow under the subtitle.
+// field but held short of the window's last column, where the cursor then
+// waits; further characters are still taken). nullopt on Esc; the default
+// when the answer is empty or white space and a default is given; otherwise
+// the text exactly as typed. A hint that is more than white space is shown
+// in Yellow under the subtitle.
 std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std::u16string_view subtitle,
                                                  std::u16string_view label,
                                                  std::optional<std::u16string_view> defaultText,

@@ -42,20 +42,20 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
     box.EmptyLine(6 + shift);
     box.Line(7 + shift, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
     box.DrawBottom();
-    box.OpenField(5 + shift);
-    if (!typed.empty()) Vorlane::CurrentConsole().Write(typed);
+    box.OpenField(5 + shift, typed);
+    return box;
   };
-  drawWith({});
+  PopupBox box = drawWith({});
   // The answer is no secret (it is returned as a plain string), so what
   // stays in the field once the popup closes is kept as one.
   std::u16string shownLast;
   std::optional<std::u16string> typed = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
     shownLast.assign(typedSoFar);
-    return layer.ReadKey([&] { drawWith(typedSoFar); });
-  });
+    return layer.ReadKey([&] { box = drawWith(typedSoFar); });
+  }, [&] { return box.EchoRoom(); });
   Vorlane::CurrentConsole().ResetColor();
   layer.Close([drawWith, shownLast] {
-    drawWith(shownLast);
+    (void)drawWith(shownLast);
     Vorlane::CurrentConsole().ResetColor();
   });
   if (!typed) return std::nullopt;

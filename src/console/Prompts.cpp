@@ -1,5 +1,6 @@
 #include "console/Prompts.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -31,8 +32,10 @@ void WriteRetryLine(Vorlane::Console& console, std::u16string_view text) {
 // other control characters are ignored. `echo` shows each unit kept in one
 // cell, so a character takes back as many cells as it has units. On a form,
 // a new size writes the form again, this prompt and its echo included.
+// With `echoRoom`, the echo is held to the room it gives.
 template <typename Buffer, typename Echo, typename ReadKey>
-std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo, ReadKey readKey) {
+std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo, ReadKey readKey,
+                                     const std::function<std::size_t()>& echoRoom = {}) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   WritePrompt(console, prompt);
   Buffer buffer;
@@ -47,12 +50,18 @@ std::optional<Buffer> ReadEchoedLine(std::u16string_view prompt, Echo echo, Read
       return std::optional<Buffer>(std::move(buffer));
     }
     if (key.Key == Key::Backspace) {
-      EraseEcho(Vorlane::RemoveLastCharacter(buffer));
+      const std::size_t before = buffer.size();
+      Vorlane::RemoveLastCharacter(buffer);
+      EraseHeld(before, buffer.size(), echoRoom);
       continue;
     }
     if (Vorlane::IsControl(key.KeyChar)) continue;
     buffer.push_back(key.KeyChar);
-    echo(console, key.KeyChar);
+    if (echoRoom) {
+      EchoHeld(key.KeyChar, buffer.size(), echoRoom);
+    } else {
+      echo(console, key.KeyChar);
+    }
   }
 }
 
@@ -70,13 +79,24 @@ void EraseEcho(std::size_t cells) {
   for (std::size_t i = 0; i < cells; ++i) console.Backspace();
 }
 
+void EchoHeld(char16_t unit, std::size_t length, const std::function<std::size_t()>& echoRoom) {
+  if (!echoRoom || length <= echoRoom()) Vorlane::CurrentConsole().Write(std::u16string_view(&unit, 1));
+}
+
+void EraseHeld(std::size_t before, std::size_t after, const std::function<std::size_t()>& echoRoom) {
+  const std::size_t room = echoRoom ? echoRoom() : before;
+  EraseEcho(std::min(before, room) - std::min(after, room));
+}
+
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt) {
   return ReadLineOrCancel(prompt, ReadKeyOnFormIgnoringTyped);
 }
 
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt,
-                                               const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey) {
-  const std::optional<Vorlane::SecureChars> line = ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped, readKey);
+                                               const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey,
+                                               const std::function<std::size_t()>& echoRoom) {
+  const std::optional<Vorlane::SecureChars> line =
+      ReadEchoedLine<Vorlane::SecureChars>(prompt, EchoTyped, readKey, echoRoom);
   if (!line) return std::nullopt;
   return std::u16string(line->begin(), line->end());
 }

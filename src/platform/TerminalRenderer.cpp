@@ -100,7 +100,17 @@ void TerminalRenderer::PaintRow(Writer& out, int row, const CellRow& cells) {
       cp = 0xFFFD;
     }
     int width = std::max(0, DisplayWidth(cp));
+    // A mark that starts the row has nothing of its own row to sit on, and
+    // a terminal would put it on the last cell of the row above, where no
+    // repaint of this row takes it back (a Backspace over it would blank
+    // this row and leave the mark in view). It gets a space of its own, as
+    // its own cell in the buffer is.
+    const bool bare = width == 0 && column == 0;
     if (column + width > width_) break;
+    if (bare) {
+      out.Put(u' ', attribute, 1);
+      ++column;
+    }
     out.Put(cp, attribute, width);
     column += width;
     i += units;

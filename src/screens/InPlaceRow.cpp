@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "console/SafeConsole.h"
 #include "platform/Current.h"
 
 namespace Program {
@@ -30,6 +31,15 @@ void BlankRowForRedraw(std::int32_t row, std::int32_t width) {
   }
   try {
     console.SetCursorPosition(0, row);
+  } catch (const std::exception&) {
+  }
+}
+
+void KeepRowInView(std::int32_t row) {
+  if (row < 0 || IsConsoleRowVisible(row)) return;
+  try {
+    // The window follows the cursor.
+    Vorlane::CurrentConsole().SetCursorPosition(0, row);
   } catch (const std::exception&) {
   }
 }

@@ -15,4 +15,11 @@ std::int32_t CursorRowOrUnknown();
 // drawn where the cursor is.
 void BlankRowForRedraw(std::int32_t row, std::int32_t width);
 
+// A list drawn whole ends with the window on its footer, which in a short
+// window leaves the selected row above it. This brings that row into view
+// (at the window's top, the cursor at its column 0) when it is out of it;
+// a row in view, or an unknown one, is left as it is. Console failures are
+// ignored.
+void KeepRowInView(std::int32_t row);
+
 }  // namespace Program

@@ -95,6 +95,7 @@ class SettingsScreen {
     console.WriteLine();
     WriteSettingsFooter(u"Navigate", u"Up/Down", u"Select", u"Enter / Right", u"Back", u"Esc / Left");
     belowFooterRow_ = CursorRowOrUnknown();
+    KeepRowInView(rows_[static_cast<std::size_t>(selected_)]);
   }
 
   void DrawItem(int index, bool selected) {

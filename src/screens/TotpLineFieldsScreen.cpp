@@ -71,6 +71,7 @@ class LayoutScreen {
     console.WriteLine();
     WriteSettingsFooter(u"Navigate", u"Up/Down", u"Toggle", u"Enter / Space", u"Back", u"Esc / Left");
     belowFooterRow_ = CursorRowOrUnknown();
+    KeepRowInView(rows_[static_cast<std::size_t>(selected_)]);
   }
 
   static std::u16string_view SummaryLead() { return u"  Current layout: "; }
@@ -115,6 +116,8 @@ class LayoutScreen {
     }
     DrawItem(selected_, true);
     DrawSummary();
+    // The summary lies above the list, and the window went up to it.
+    KeepRowInView(rows_[static_cast<std::size_t>(selected_)]);
   }
 
   WholeScreen screen_{[this] { DrawScreen(); }};

@@ -155,7 +155,7 @@ TEST_F(RememberedVaultOfferTest, ListBeyondTheSizeLimitIsReportedAndKept) {
     const bool tooLarge = size > Program::kMaxRememberedListBytes;
     const std::string content = listed + std::string(size - listed.size(), ' ');
     Remember(content);
-    Vorlane::ScriptedPlatform platform(160, 25);
+    Vorlane::ScriptedPlatform platform(TestSupport::WidthForTempPaths(160), 25);
     platform.console.QueueKeys(u"x\x1b");
 
     EXPECT_FALSE(Program::TryResolveRememberedVault());

@@ -120,24 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
         // A window shorter than the box: the box starts at the window's top.
         GeometryCase{Popup::Confirm, 120, 6, 40, 24, 40, 72}));
 
-// 40 columns: every popup takes its minimum width from column 0 and wraps.
+// 40 columns: every popup takes its minimum width from column 0, and each
+// of its rows is cut short of the window's last column instead of wrapping
+// onto the row below.
 TEST(Popups, NarrowWindowUsesMinimumWidthsFromColumnZero) {
-  const std::vector<std::pair<Popup, int>> cases = {{Popup::Message, 58},   {Popup::Confirm, 52},
-                                                    {Popup::Selection2, 54}, {Popup::Text, 58},
-                                                    {Popup::Password, 58}};
-  for (const auto& [popup, width] : cases) {
+  for (const Popup popup : {Popup::Message, Popup::Confirm, Popup::Selection2, Popup::Text, Popup::Password}) {
     ScriptedPlatform platform(40, 30);
     auto& console = platform.console;
     OpenAndClose(popup);
     const int top = console.FindRow(u"\u250C");
     ASSERT_GE(top, 0);
-    // Each row starts on its own buffer row; what runs past the window wraps
-    // and the next row of the box covers it, except below the bottom border.
-    EXPECT_EQ(console.Row(top), u"\u250C" + Repeat(u'\u2500', 39));
-    EXPECT_EQ(console.Row(top + 1).substr(0, 7), u"\u2502 Title");
+    EXPECT_EQ(console.FullRow(top), u"\u250C" + Repeat(u'\u2500', 38) + u" ");
+    EXPECT_EQ(console.Row(top + 1), u"\u2502 Title");
     const int bottom = top + RowsOf(popup) - 1;
-    EXPECT_EQ(console.Row(bottom), u"\u2514" + Repeat(u'\u2500', 39));
-    EXPECT_EQ(console.Row(bottom + 1), Repeat(u'\u2500', width - 41) + u"\u2518");
+    for (int row = top + 1; row < bottom; ++row) EXPECT_EQ(console.FullRow(row).substr(0, 2), u"\u2502 ") << row;
+    EXPECT_EQ(console.FullRow(bottom), u"\u2514" + Repeat(u'\u2500', 38) + u" ");
+    EXPECT_EQ(console.Row(top - 1), u"");
+    EXPECT_EQ(console.Row(bottom + 1), u"");
   }
 }
 

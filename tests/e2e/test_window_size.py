@@ -149,6 +149,69 @@ class NarrowWindow(unittest.TestCase):
             s.expect_exit(0)
         self.assertFalse(os.path.exists(os.path.join(self.root, "work", "out.json")))
 
+    # 45x30: the export format list is wider than the window. Each of its rows is cut short of the window's
+    # last column instead of wrapping onto the row below, so moving its selection leaves nothing of the box on
+    # the rows around it.
+    def test_export_format_list_moved_in_a_window_narrower_than_it(self):
+        with e2e.VorlaneSession(home=self.home, rows=30, columns=45) as s:
+            s.wait_for("SELECT VAULT")
+            s.send_line("1")
+            s.wait_for("Master password:")
+            s.send_line(PASSWORD)
+            s.wait_for("1. Ops")
+            s.send("s")
+            s.wait_for("Configure vault")
+            s.down(7)  # Export
+            s.enter()
+            s.wait_for("EXPORT")
+            s.enter()
+            s.wait_for("EXPORT - AEGIS")
+            s.down()
+            s.wait_for("> JSON (Encrypted)")
+            s.settle()
+            lines = s.lines()
+            # The export menu left beneath and the format list over it.
+            top = min(i for i, line in enumerate(lines) if "\u250c" in line)
+            bottom = max(i for i, line in enumerate(lines) if "\u2514" in line)
+            for i, line in enumerate(lines):
+                if top <= i <= bottom:
+                    self.assertEqual(line[44], " ", s.dump())
+                else:
+                    self.assertFalse(set(line) & set("\u2502\u2510\u2518\u250c\u2514"), s.dump())
+            plaintext = s.row_of("JSON (Plaintext)")
+            self.assertEqual(lines[plaintext].rstrip(), "\u2502   JSON (Plaintext)", s.dump())
+            self.assertEqual(lines[plaintext + 1].rstrip(), "\u2502 > JSON (Encrypted)", s.dump())
+            s.esc()
+            s.wait_for_gone("EXPORT - AEGIS")
+            s.esc()
+            s.wait_for("1. Ops")
+            s.send("e")
+            s.expect_exit(0)
+
+
+class MarkInTheLastColumn(unittest.TestCase):
+    # 30 columns: a character typed into the last column sends the cursor to the next row, where an accent
+    # typed next is kept. Backspace takes the accent back from there, and off the screen.
+    def test_backspace_takes_back_an_accent_typed_after_the_last_column(self):
+        with e2e.VorlaneSession(rows=20, columns=30) as s:
+            s.wait_for("Create New Vault")
+            s.send("1")
+            s.wait_for("Vault name")
+            prompt = "Vault name [totp.vault]: "
+            row, column = s.locate(prompt)
+            typed = "x" * (29 - column - len(prompt)) + "e"
+            s.send(typed)
+            s.wait_until(lambda: s.lines()[row].endswith(prompt + typed), what="the last column typed into")
+            s.send("\u0301")
+            s.wait_until(lambda: "\u0301" in s.text(), what="the accent")
+            s.key("backspace")
+            s.wait_until(lambda: "\u0301" not in s.text(), what="the accent taken back")
+            self.assertTrue(s.lines()[row].endswith(prompt + typed), s.dump())
+            s.esc()
+            s.wait_for("Create New Vault")
+            s.send("0")
+            s.expect_exit(0)
+
 
 if __name__ == "__main__":
     unittest.main()

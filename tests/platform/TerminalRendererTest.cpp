@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct FakeTerminal {
   int height;
   std::vector<std::u32string> text;
   std::vector<std::vector<std::uint16_t>> attrs;
+  // The combining marks each cell shows over its character.
+  std::map<std::pair<int, int>, std::u32string> marks;
   int row = 0;
   int column = 0;
   std::uint16_t pen = 0x07;
@@ -53,6 +57,17 @@ struct FakeTerminal {
                    (cp >= 0x2066 && cp <= 0x2069))
           << "bidirectional control sent";
       ASSERT_LT(row, height);
+      if (cp >= 0x300 && cp <= 0x36F) {
+        // A combining mark sits on the cell before the cursor, which at a
+        // row's start is the last cell of the row above, as on a terminal.
+        if (column > 0) {
+          marks[{row, column - 1}] += cp;
+        } else if (row > 0) {
+          marks[{row - 1, width - 1}] += cp;
+        }
+        continue;
+      }
+      marks.erase({row, column});
       text[row][column] = cp;
       attrs[row][column] = pen;
       int cells = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || cp >= 0x1F300 ? 2 : 1;
@@ -184,6 +199,31 @@ TEST(TerminalRendererTest, WideAndSurrogateTextNeverBreaksTheRowLayout) {
   model.WriteRowCharacters(0, u"abcdef");
   terminal.Apply(renderer.Render(model));
   EXPECT_EQ(terminal.text[0], U"abcdef");
+}
+
+// A combining mark typed right after a character in a row's last column
+// lands at the start of the next row, and Backspace blanks that cell. On the
+// terminal the mark must be where the buffer holds it, so that blanking the
+// cell takes it off the screen.
+TEST(TerminalRendererTest, AMarkThatStartsARowStaysOnThatRow) {
+  ScreenModel model(30, 4, 10);
+  model.SetCursor(28, 1);
+  model.Write(u"ae\u0301");
+  ASSERT_EQ(model.Cursor().Top, 2);
+  TerminalRenderer renderer;
+  FakeTerminal terminal(30, 4);
+  terminal.Apply(renderer.Render(model));
+  EXPECT_EQ(terminal.text[1].substr(28), U"ae");
+  EXPECT_EQ((terminal.marks), (std::map<std::pair<int, int>, std::u32string>{{{2, 0}, U"\u0301"}}));
+
+  // Taken back as a line prompt takes back a character.
+  model.Backspace();
+  model.Write(u" ");
+  model.Backspace();
+  terminal.Apply(renderer.Render(model));
+  EXPECT_TRUE(terminal.marks.empty());
+  EXPECT_EQ(terminal.text[1].substr(28), U"ae");
+  EXPECT_EQ(terminal.text[2], std::u32string(30, U' '));
 }
 
 TEST(TerminalRendererTest, FollowsAnyScriptOfScreenChanges) {

@@ -68,6 +68,9 @@ std::vector<KeyInfo> Joined(std::initializer_list<std::vector<KeyInfo>> parts) {
 
 struct SweepCase {
   const char* name;
+  // Text the screen under test shows, and the screen `run` starts on does
+  // not when the case has keys to reach it.
+  std::u16string shows;
   std::vector<KeyInfo> reach;  // from the start of `run` to the screen under test
   std::vector<KeyInfo> steps;  // keys on that screen, each followed by a size change
   std::function<void()> run;
@@ -104,7 +107,9 @@ class ResizeSweepTest : public AccessTest::TempFolderFlowTest {
   // Runs the case from a fresh vault in a window of `start`, with the first
   // `stepCount` steps and the given size changes (one before the first step
   // and one after each), until the script runs out while the screen waits.
-  Shown RunUntilWaiting(const SweepCase& sweep, Size start, std::size_t stepCount, const std::vector<Size>& changes) {
+  // `window`, when given, receives the text the window shows at the end.
+  Shown RunUntilWaiting(const SweepCase& sweep, Size start, std::size_t stepCount, const std::vector<Size>& changes,
+                        std::u16string* window = nullptr) {
     OpenVault();
     ScreenTest::SaveCounter saves;
     AccessTest::ScopedSettingsHome home(folder.NativePath("data"));
@@ -129,10 +134,28 @@ class ResizeSweepTest : public AccessTest::TempFolderFlowTest {
       shown.colours.pop_back();
     }
     if (used <= console.CurrentWindowHeight()) shown.windowTop = console.CurrentWindowTop();
+    if (window != nullptr) *window = console.WindowText();
     return shown;
   }
 
+  // Before any change of size, the keys that reach the screen under test
+  // stand on it: what it shows is in view, and is not without those keys.
+  void ExpectOnTheNamedScreen(const SweepCase& sweep, Size start) {
+    std::u16string window;
+    (void)RunUntilWaiting(sweep, start, 0, {}, &window);
+    EXPECT_NE(window.find(sweep.shows), std::u16string::npos)
+        << "not on the " << sweep.name << " screen:\n" << Vorlane::Utf16ToUtf8(window);
+    if (sweep.reach.empty()) return;
+    SweepCase unreached = sweep;
+    unreached.reach.clear();
+    (void)RunUntilWaiting(unreached, start, 0, {}, &window);
+    EXPECT_EQ(window.find(sweep.shows), std::u16string::npos)
+        << "shown without the keys that reach the " << sweep.name << " screen:\n" << Vorlane::Utf16ToUtf8(window);
+  }
+
   void Sweep(const SweepCase& sweep) {
+    ExpectOnTheNamedScreen(sweep, kStart);
+    if (HasFailure()) return;
     for (std::size_t steps = 0; steps <= sweep.steps.size(); ++steps) {
       std::vector<Size> changes;
       const std::vector<Size> sizes = sweep.sizes.empty() ? std::vector<Size>(kChanges.begin(), kChanges.end())
@@ -158,17 +181,17 @@ class ResizeSweepTest : public AccessTest::TempFolderFlowTest {
 };
 
 TEST_F(ResizeSweepTest, TheTotpScreen) {
-  Sweep({"TOTP screen", {}, {Char(u'x'), Char(u'x'), Char(u'x'), Char(u'x')}, RunTotpScreen});
+  Sweep({"TOTP screen", u"Codes hidden. Press R", {}, {Char(u'x'), Char(u'x'), Char(u'x'), Char(u'x')}, RunTotpScreen});
 }
 
 // The reveal question below the menu, an answer typed and corrected in it.
 TEST_F(ResizeSweepTest, TheRevealQuestion) {
-  Sweep({"reveal question", {}, {Char(u'r'), Char(u'9'), Press(Key::Backspace), Char(u'1')}, RunTotpScreen});
+  Sweep({"reveal question", u"Codes hidden. Press R", {}, {Char(u'r'), Char(u'9'), Press(Key::Backspace), Char(u'1')}, RunTotpScreen});
 }
 
 TEST_F(ResizeSweepTest, TheSettingsScreen) {
   // Switches hiding codes off, walks down, switches automatic save off.
-  Sweep({"settings",
+  Sweep({"settings", u"Configure vault behavior",
          {Char(u's')},
          {Press(Key::Enter), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::Enter),
           Press(Key::UpArrow)},
@@ -177,7 +200,7 @@ TEST_F(ResizeSweepTest, TheSettingsScreen) {
 
 TEST_F(ResizeSweepTest, TheLayoutScreen) {
   // Every field on, one after another: the summary outgrows a narrow row.
-  Sweep({"TOTP-line layout",
+  Sweep({"TOTP-line layout", u"Current layout:",
          {Char(u's'), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::DownArrow), Press(Key::DownArrow),
           Press(Key::DownArrow), Press(Key::Enter)},
          {Press(Key::Enter), Press(Key::DownArrow), Press(Key::Enter), Press(Key::DownArrow), Press(Key::Enter),
@@ -186,12 +209,12 @@ TEST_F(ResizeSweepTest, TheLayoutScreen) {
 }
 
 TEST_F(ResizeSweepTest, TheEntryListUnderItsPrompt) {
-  Sweep({"entry list", {Char(u'2')}, {Char(u'1'), Press(Key::Backspace), Char(u'3')}, RunTotpScreen});
+  Sweep({"entry list", u"Modify which entry", {Char(u'2')}, {Char(u'1'), Press(Key::Backspace), Char(u'3')}, RunTotpScreen});
 }
 
 // Each answer given, a correction among them, stays in place across sizes.
 TEST_F(ResizeSweepTest, TheAddEntryForm) {
-  Sweep({"add entry",
+  Sweep({"add entry", u"Display name *:",
          {Char(u'1')},
          {Char(u'M'), Char(u'a'), Press(Key::Backspace), Char(u'x'), Char(u'\r'), Char(u'G'), Char(u'\r'),
           Char(u'\r'), Char(u'J'), Char(u'B'), Char(u'S'), Char(u'W'), Char(u'Y'), Char(u'3'), Char(u'\r'),
@@ -200,18 +223,18 @@ TEST_F(ResizeSweepTest, TheAddEntryForm) {
 }
 
 TEST_F(ResizeSweepTest, TheModifyEntryForm) {
-  Sweep({"modify entry",
+  Sweep({"modify entry", u"ENTER keeps the current value.",
          {Char(u'2'), Char(u'2'), Char(u'\r')},
          {Char(u'N'), Char(u'\r'), Char(u'\r'), Char(u'q'), Char(u'\r')},
          RunTotpScreen});
 }
 
 TEST_F(ResizeSweepTest, TheDeleteQuestion) {
-  Sweep({"delete question", {Char(u'3'), Char(u'2'), Char(u'\r')}, {}, RunTotpScreen});
+  Sweep({"delete question", u"Delete 'A name far longer", {Char(u'3'), Char(u'2'), Char(u'\r')}, {}, RunTotpScreen});
 }
 
 TEST_F(ResizeSweepTest, TheVaultMenu) {
-  Sweep({"vault menu",
+  Sweep({"vault menu", u"[1]  Create New Vault",
          {},
          {Char(u'x'), Char(u'9'), Char(u'x'), Char(u'x')},
          [] {
@@ -221,7 +244,7 @@ TEST_F(ResizeSweepTest, TheVaultMenu) {
 }
 
 TEST_F(ResizeSweepTest, TheCreateVaultForm) {
-  Sweep({"create vault",
+  Sweep({"create vault", u"Vault name [totp.vault]:",
          {},
          {Char(u'w'), Char(u'x'), Press(Key::Backspace), Char(u'\r'), Char(u'/'), Char(u't')},
          [] { (void)Program::CreateNewVaultFlow(); }});
@@ -229,7 +252,7 @@ TEST_F(ResizeSweepTest, TheCreateVaultForm) {
 
 // The master password page: asterisks, a correction and the meter.
 TEST_F(ResizeSweepTest, TheCreateVaultPasswordPage) {
-  Sweep({"create vault password",
+  Sweep({"create vault password", u"Master password:",
          {Char(u'w'), Char(u'\r'), Char(u'\r'), Char(u'n')},
          {Char(u'A'), Char(u'b'), Char(u'1'), Press(Key::Backspace), Char(u'!')},
          [] { (void)Program::CreateNewVaultFlow(); }});
@@ -237,18 +260,18 @@ TEST_F(ResizeSweepTest, TheCreateVaultPasswordPage) {
 
 // The password accepted, its confirmation typed below the field.
 TEST_F(ResizeSweepTest, TheCreateVaultConfirmation) {
-  Sweep({"create vault confirmation",
+  Sweep({"create vault confirmation", u"Confirm password:",
          Joined({{Char(u'w'), Char(u'\r'), Char(u'\r'), Char(u'n')}, Typed(u"Correct-Horse-42\r")}),
          {Char(u'C'), Char(u'o'), Press(Key::Backspace), Char(u'x')},
          [] { (void)Program::CreateNewVaultFlow(); }});
 }
 
 TEST_F(ResizeSweepTest, TheLoadVaultForm) {
-  Sweep({"load vault", {}, {Char(u'/'), Char(u'a'), Press(Key::Backspace)}, [] { (void)Program::ChooseVaultToLoad(); }});
+  Sweep({"load vault", u"Selection / Path:", {}, {Char(u'/'), Char(u'a'), Press(Key::Backspace)}, [] { (void)Program::ChooseVaultToLoad(); }});
 }
 
 TEST_F(ResizeSweepTest, TheUnlockForm) {
-  Sweep({"unlock", {}, {Char(u'p'), Char(u'q'), Press(Key::Backspace)}, [this] {
+  Sweep({"unlock", u"UNLOCK VAULT", {}, {Char(u'p'), Char(u'q'), Press(Key::Backspace)}, [this] {
            Program::s_vaultPath = folder.Path("work.vault");
            (void)Program::UnlockExistingVault();
          }});
@@ -256,9 +279,10 @@ TEST_F(ResizeSweepTest, TheUnlockForm) {
 
 // Any key ends the credits, so each size change is tried on its own.
 TEST_F(ResizeSweepTest, TheCreditsOnceSettled) {
+  const SweepCase credits{"credits", u"Created by", {}, {}, [] { Program::ShowCredits(); }};
+  ExpectOnTheNamedScreen(credits, kStart);
   for (const Size size : kChanges) {
     SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
-    const SweepCase credits{"credits", {}, {}, [] { Program::ShowCredits(); }};
     EXPECT_TRUE(RunUntilWaiting(credits, kStart, 0, {size}) == RunUntilWaiting(credits, size, 0, {}));
   }
 }
@@ -273,27 +297,35 @@ const std::vector<KeyInfo> kToExport = Joined({{Char(u's')}, Keys(Key::DownArrow
 const std::vector<KeyInfo> kToImport = Joined({{Char(u's')}, Keys(Key::DownArrow, 6, {Press(Key::Enter)})});
 
 TEST_F(ResizeSweepTest, TheSelectionPopup) {
-  Sweep({"export format",
+  Sweep({"export format", u"Choose the Aegis-compatible JSON export format.",
          Joined({kToExport, {Press(Key::Enter)}}),
          {Press(Key::DownArrow), Press(Key::UpArrow), Press(Key::DownArrow)},
          RunTotpScreen, kPopupSizes});
 }
 
+// Narrower than the list, which is cut at the window's edge.
+TEST_F(ResizeSweepTest, TheSelectionPopupInNarrowWindows) {
+  Sweep({"export format", u"Choose the Aegis-compatible",
+         Joined({kToExport, {Press(Key::Enter)}}),
+         {Press(Key::DownArrow), Press(Key::UpArrow), Press(Key::DownArrow)},
+         RunTotpScreen, {{45, 60}, {20, 60}, {60, 60}, {40, 60}}});
+}
+
 TEST_F(ResizeSweepTest, TheTextPopupWithAHint) {
-  Sweep({"plaintext export path",
+  Sweep({"plaintext export path", u"Output file [work-aegis.json]:",
          Joined({kToExport, {Press(Key::Enter), Press(Key::Enter)}}),
          {Char(u'a'), Char(u'b'), Press(Key::Backspace), Char(u'c')},
          RunTotpScreen, kPopupSizes});
 }
 
 TEST_F(ResizeSweepTest, TheMessagePopupOverTheTextPopup) {
-  Sweep({"missing import file", Joined({kToImport, {Press(Key::Enter)}, Typed(u"nowhere.json\r")}), {}, RunTotpScreen,
+  Sweep({"missing import file", u"Aegis import file does not exist.", Joined({kToImport, {Press(Key::Enter)}, Typed(u"nowhere.json\r")}), {}, RunTotpScreen,
          kPopupSizes});
 }
 
 TEST_F(ResizeSweepTest, TheConfirmationPopup) {
   folder.Write("taken.json", "{}");
-  Sweep({"overwrite question",
+  Sweep({"overwrite question", u"Output file already exists. Overwrite it?",
          Joined({kToExport, {Press(Key::Enter), Press(Key::Enter)}, Typed(u"taken.json\r")}),
          {Press(Key::RightArrow), Press(Key::LeftArrow), Press(Key::RightArrow)},
          RunTotpScreen, kPopupSizes});
@@ -302,7 +334,7 @@ TEST_F(ResizeSweepTest, TheConfirmationPopup) {
 // The first password, a correction among it, and the confirmation popup
 // over the first one's asterisks.
 TEST_F(ResizeSweepTest, ThePasswordPopups) {
-  Sweep({"export password",
+  Sweep({"export password", u"Set the password that will protect",
          Joined({kToExport, {Press(Key::Enter), Press(Key::DownArrow), Press(Key::Enter), Press(Key::Enter)}}),
          {Char(u'p'), Char(u'q'), Press(Key::Backspace), Press(Key::Enter), Char(u'r')},
          RunTotpScreen, kPopupSizes});
@@ -312,7 +344,7 @@ TEST_F(ResizeSweepTest, ThePasswordPopups) {
 TEST_F(ResizeSweepTest, ThePasswordPopupOverTheTextPopup) {
   std::ifstream in(std::string(VORLANE_AEGIS_FIXTURES_DIR) + "/aegis_encrypted.json", std::ios::binary);
   folder.Write("backup.json", std::string(std::istreambuf_iterator<char>(in), {}));
-  Sweep({"import password",
+  Sweep({"import password", u"This Aegis backup is encrypted.",
          Joined({kToImport, {Press(Key::Enter)}, Typed(u"backup.json\r")}),
          {Char(u'x'), Char(u'y')},
          RunTotpScreen, kPopupSizes});
@@ -322,17 +354,25 @@ const std::vector<KeyInfo> kToEnableKeyfile{Char(u's'), Press(Key::DownArrow), P
 
 // A path typed, a correction, and a refusal shown in the box.
 TEST_F(ResizeSweepTest, TheEnableKeyfileDialog) {
-  Sweep({"enable keyfile",
+  Sweep({"enable keyfile", u"ENABLE KEYFILE",
          kToEnableKeyfile,
          {Char(u'a'), Char(u'b'), Press(Key::Backspace), Press(Key::Enter), Char(u'c')},
          RunTotpScreen, kPopupSizes});
+}
+
+// Narrower than the dialog, with a path typed past the window's edge.
+TEST_F(ResizeSweepTest, TheEnableKeyfileDialogInNarrowWindows) {
+  Sweep({"enable keyfile", u"ENABLE KEYFILE",
+         kToEnableKeyfile,
+         Joined({Typed(u"/a/path/longer/than/the/narrowest/window"), {Press(Key::Backspace), Char(u'x')}}),
+         RunTotpScreen, {{45, 60}, {20, 60}, {60, 60}, {40, 60}}});
 }
 
 // The dialog over ENABLE KEYFILE moves with it; a name taken already is
 // refused in the box until a key is pressed.
 TEST_F(ResizeSweepTest, TheCreateKeyfileDialog) {
   folder.Write("taken", "x");
-  Sweep({"create keyfile",
+  Sweep({"create keyfile", u"A keyfile is going to be generated.",
          Joined({kToEnableKeyfile, {Char(u'k')}}),
          {Char(u't'), Char(u'a'), Char(u'k'), Char(u'e'), Char(u'n'), Press(Key::Enter), Char(u'x'), Char(u'y')},
          RunTotpScreen, kPopupSizes});
@@ -340,7 +380,7 @@ TEST_F(ResizeSweepTest, TheCreateKeyfileDialog) {
 
 // Cancelled, CREATE KEYFILE stays in view under ENABLE KEYFILE drawn again.
 TEST_F(ResizeSweepTest, TheEnableKeyfileDialogAfterCreateKeyfile) {
-  Sweep({"keyfile dialogs",
+  Sweep({"keyfile dialogs", u"ENABLE KEYFILE",
          Joined({kToEnableKeyfile, {Char(u'k'), Char(u'n'), Press(Key::Escape)}}),
          {Char(u'p')},
          RunTotpScreen, kPopupSizes});
@@ -349,7 +389,7 @@ TEST_F(ResizeSweepTest, TheEnableKeyfileDialogAfterCreateKeyfile) {
 // The window grown back after a short spell shows the header and the
 // first codes again, not the menu and blank rows below it.
 TEST_F(ResizeSweepTest, TheTotpScreenShowsItsHeaderAgainAfterAShortSpell) {
-  const SweepCase totp{"TOTP screen", {}, {Char(u'x')}, RunTotpScreen};
+  const SweepCase totp{"TOTP screen", u"Codes hidden. Press R", {}, {Char(u'x')}, RunTotpScreen};
   const Shown shown = RunUntilWaiting(totp, {80, 30}, 1, {{80, 10}, {80, 30}});
   ASSERT_GT(shown.rows.size(), 1u);
   EXPECT_EQ(shown.windowTop, 0);
