@@ -45,7 +45,7 @@ std::int64_t WorstCaseScryptWork(const JsonValue& slots) {
     const std::int32_t r = GetJsonInt32(slot, "r", 0);
     const std::int32_t p = GetJsonInt32(slot, "p", 0);
     try {
-      ValidateAegisScryptParameters(n, r, p);
+      Vorlane::ValidateAegisScryptParameters(n, r, p);
     } catch (const InvalidDataError&) {
       break;
     }

@@ -61,8 +61,8 @@ TEST(ScryptTest, EachTableIsAKeyArenaZeroedBeforeItIsGivenBack) {
   g_everyTableZero = true;
   {
     const Vorlane::ScopedKeyArenaObserver observer(&LookAtTable);
-    (void)Program::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 2, 32);
-    EXPECT_THROW(Program::AegisScrypt(Bytes("p"), Bytes("s"), 1048576, 8, 1, 32), Vorlane::InvalidDataError);
+    (void)Vorlane::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 2, 32);
+    EXPECT_THROW(Vorlane::AegisScrypt(Bytes("p"), Bytes("s"), 1048576, 8, 1, 32), Vorlane::InvalidDataError);
   }
   EXPECT_EQ(g_tableBytes, (std::vector<std::size_t>{1024 * 128 * 8, 1024 * 128 * 8}));
   EXPECT_TRUE(g_everyTableZero);
