@@ -3,6 +3,7 @@ twice; it opens on the TOTP screen, is offered again at the next start and
 opens there with its password; the file on disk opens with the independent reader."""
 
 import os
+import re
 import stat
 import sys
 import unittest
@@ -44,7 +45,8 @@ class CreateVaultEndToEnd(unittest.TestCase):
             s.send(PASSWORD[13:])
             s.wait_for("] 5/5")
             self.assertEqual(s.color_of("  Password policy: ["), "Green")
-            self.assertIn("Master password: " + "*" * len(PASSWORD) + "\n", s.text() + "\n")
+            # The policy line can be drawn before the last star: wait for exactly one star per character.
+            s.wait_for(re.compile(r"Master password: \*{%d}$" % len(PASSWORD), re.MULTILINE))
             s.enter()
             s.wait_for("Confirm password:")
             s.send_line(PASSWORD)
