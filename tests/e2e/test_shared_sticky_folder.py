@@ -75,19 +75,10 @@ class SharedStickyFolder(unittest.TestCase):
         return e2e.VorlaneSession(home=self.home, columns=140, cwd=self.root)
 
     def open_remembered(self, s):
-        s.wait_for("SELECT VAULT")
-        s.send_line("1")
-        s.wait_for("Master password:")
-        s.send_line(PASSWORD)
-        s.wait_for("Mail", timeout=SAVE_TIMEOUT)
+        e2e.open_first_remembered(s, PASSWORD, "Mail", timeout=SAVE_TIMEOUT)
 
     def add_entry(self, s, name):
-        s.send("1")
-        s.wait_for("Display name")
-        s.send_line(name)
-        for answer in ("", "", "MZXW6", "", "", "", ""):
-            s.settle()
-            s.send_line(answer)
+        e2e.add_entry(s, name)
         s.wait_for("Entry added and saved.", timeout=SAVE_TIMEOUT)
         self.assertNotIn(BUSY, s.text())
 

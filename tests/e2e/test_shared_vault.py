@@ -35,19 +35,10 @@ class SharedVault(unittest.TestCase):
         return e2e.VorlaneSession(home=self.home, columns=140, cwd=os.path.join(self.root, "work"))
 
     def open_remembered(self, s):
-        s.wait_for("SELECT VAULT")
-        s.send_line("1")
-        s.wait_for("Master password:")
-        s.send_line(PASSWORD)
-        s.wait_for("Mail", timeout=SAVE_TIMEOUT)
+        e2e.open_first_remembered(s, PASSWORD, "Mail", timeout=SAVE_TIMEOUT)
 
     def add_entry(self, s, name):
-        s.send("1")
-        s.wait_for("Display name")
-        s.send_line(name)
-        for answer in ("", "", "MZXW6", "", "", "", ""):
-            s.settle()
-            s.send_line(answer)
+        e2e.add_entry(s, name)
 
     def names_on_disk(self):
         return [entry.name for entry in vw.load_vault(self.link, PASSWORD).entries]

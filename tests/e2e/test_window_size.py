@@ -32,11 +32,7 @@ class WindowResize(unittest.TestCase):
         vw.save_vault(self.vault_path, vw.Vault("Work", [OPS], hide_codes=hide_codes), PASSWORD)
         s = e2e.VorlaneSession(home=self.home, rows=30, columns=100)
         self.addCleanup(s.close)
-        s.wait_for("SELECT VAULT")
-        s.send_line("1")
-        s.wait_for("Master password:")
-        s.send_line(PASSWORD)
-        s.wait_for("1. Ops")
+        e2e.open_first_remembered(s, PASSWORD, "1. Ops")
         return s
 
     def ops_row(self, s):
@@ -118,18 +114,8 @@ class NarrowWindow(unittest.TestCase):
     # would run past the window, so the asterisks end on column 48 and the cursor waits on column 49.
     def test_export_password_longer_than_the_window_is_still_typed(self):
         with e2e.VorlaneSession(home=self.home, rows=30, columns=50) as s:
-            s.wait_for("SELECT VAULT")
-            s.send_line("1")
-            s.wait_for("Master password:")
-            s.send_line(PASSWORD)
-            s.wait_for("1. Ops")
-            s.send("s")
-            s.wait_for("Clear Vault")  # the list's last row; the header has scrolled out of the window
-            s.down(7)  # Export
-            s.enter()
-            s.wait_for("EXPORT")
-            s.enter()
-            s.wait_for("EXPORT - AEGIS")
+            e2e.open_first_remembered(s, PASSWORD, "1. Ops")
+            e2e.open_aegis_export_formats(s, "Clear Vault")  # the list's last row; the header has scrolled out of the window
             s.down()
             s.enter()
             s.wait_for("Output file")
@@ -154,18 +140,8 @@ class NarrowWindow(unittest.TestCase):
     # the rows around it.
     def test_export_format_list_moved_in_a_window_narrower_than_it(self):
         with e2e.VorlaneSession(home=self.home, rows=30, columns=45) as s:
-            s.wait_for("SELECT VAULT")
-            s.send_line("1")
-            s.wait_for("Master password:")
-            s.send_line(PASSWORD)
-            s.wait_for("1. Ops")
-            s.send("s")
-            s.wait_for("Configure vault")
-            s.down(7)  # Export
-            s.enter()
-            s.wait_for("EXPORT")
-            s.enter()
-            s.wait_for("EXPORT - AEGIS")
+            e2e.open_first_remembered(s, PASSWORD, "1. Ops")
+            e2e.open_aegis_export_formats(s, "Configure vault")
             s.down()
             s.wait_for("> JSON (Encrypted)")
             s.settle()

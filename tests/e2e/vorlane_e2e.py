@@ -413,16 +413,36 @@ def remember_vaults(home: str, paths: Sequence[str], newline: str = "\r\n") -> s
     return list_file
 
 
+def open_first_remembered(s: VorlaneSession, password: str, shown: str, timeout: float = DEFAULT_TIMEOUT) -> None:
+    """Picks the first remembered vault, types its password and waits for `shown` on the vault's screen."""
+    s.wait_for("SELECT VAULT")
+    s.send_line("1")
+    s.wait_for("Master password:")
+    s.send_line(password)
+    s.wait_for(shown, timeout=timeout)
+
+
+def add_entry(s: VorlaneSession, name: str, secret: str = "MZXW6") -> None:
+    """From the vault's screen, adds an entry named `name` with every other answer left at its default."""
+    s.send("1")
+    s.wait_for("Display name")
+    s.send_line(name)
+    for answer in ("", "", secret, "", "", "", ""):
+        s.settle()
+        s.send_line(answer)
+
+
 # ------------------------------------------------------------------ Settings
 
 # Settings rows from the top: Hide, Keyfile, Remember, Automatic Save, Sound, TOTP Screen, Import, Export, Clear.
 IMPORT_ROW, EXPORT_ROW = 6, 7
 
 
-def open_settings_row(s: VorlaneSession, row: int) -> None:
-    """From the vault's screen, opens the settings screen and the row `row` rows from its top."""
+def open_settings_row(s: VorlaneSession, row: int, shown: str = "SETTINGS") -> None:
+    """From the vault's screen, opens the settings screen and the row `row` rows from its top. `shown` is a
+    text of the settings screen that is in view (in a short window its header has scrolled out)."""
     s.send("s")
-    s.wait_for("SETTINGS")
+    s.wait_for(shown)
     s.down(row)
     s.enter()
 
@@ -434,6 +454,14 @@ def start_aegis_import(s: VorlaneSession, path: str) -> None:
     s.enter()
     s.wait_for("Aegis JSON file:")
     s.send_line(path)
+
+
+def open_aegis_export_formats(s: VorlaneSession, settings_shown: str = "SETTINGS") -> None:
+    """From the vault's screen, Settings > Export > Aegis Authenticator, up to the list of export formats."""
+    open_settings_row(s, EXPORT_ROW, settings_shown)
+    s.wait_for("EXPORT")
+    s.enter()
+    s.wait_for("EXPORT - AEGIS")
 
 
 def start_encrypted_aegis_export(s: VorlaneSession) -> None:
