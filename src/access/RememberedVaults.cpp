@@ -142,13 +142,15 @@ void UpdateRememberedVaultPathsIn(
   // since this one last read it is kept. A list that cannot be read whole
   // (no access, too large) is refused rather than replaced by what this
   // reading did not see.
+  Vorlane::SaveRules rules;
+  rules.lockFolder = settingsDirectory;
   Vorlane::UpdateFileGuarded(listFile, [&](std::u16string_view target, bool present) {
     std::vector<std::u16string> paths;
     if (present) paths = ParseRememberedVaultPaths(Vorlane::ReadRegularFile(target, kMaxRememberedListBytes).view());
     bytes = FormatRememberedVaultPaths(change(std::move(paths)));
     if (bytes.empty()) return Vorlane::GuardedChange{Vorlane::GuardedChange::Action::Remove, {}};
     return Vorlane::GuardedChange{Vorlane::GuardedChange::Action::Write, bytes};
-  });
+  }, rules);
 }
 
 bool IsVaultLocationRememberedIn(std::u16string_view settingsDirectory, std::u16string_view listFile,

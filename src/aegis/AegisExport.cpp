@@ -7,6 +7,7 @@
 #include "console/StatusScreens.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
@@ -88,26 +89,27 @@ std::optional<Vorlane::SecureChars> AskPassword() {
 }
 
 // Builds and writes the file; the database and file images wipe themselves
-// however this ends. The file holds every secret, so it is created 0600
-// through "<target>.tmp", never through a symbolic link, and renamed into
-// place; a failed write removes the ".tmp" again. Without a confirmed
-// overwrite the rename replaces nothing: a file that appeared at the name
-// while the passwords were typed gets the overwrite question now. Answers
-// false when the user cancelled there.
+// however this ends. The file holds every secret, so it goes through the
+// program's one writer: written 0600 with no name (or a fresh one) until it
+// is whole, never through anything at a temporary name, and renamed into
+// place; a failed write leaves nothing. A link at the target is replaced,
+// not followed. Without a confirmed overwrite nothing is replaced: a file
+// that appeared at the name while the passwords were typed gets the
+// overwrite question now. Answers false when the user cancelled there.
 bool WriteExport(const std::u16string& target, const Vorlane::SecureChars* password, bool overwriteConfirmed) {
   const Vorlane::SecureBytes database = BuildAegisVaultContent(s_entries);
   const Vorlane::SecureBytes file = password != nullptr ? BuildEncryptedAegisExport(database.view(), password->view())
                                                         : BuildPlaintextAegisExport(database.view());
   const std::u16string folder = Vorlane::GetDirectoryName(target);
   if (!folder.empty()) Vorlane::CreateDirectories(folder, 0700);
-  Vorlane::ReplaceRules rules;
-  rules.mayReplace = overwriteConfirmed;
-  try {
-    Vorlane::WriteFileAtomically(target, file.view(), rules);
-  } catch (const Vorlane::FileExistsError&) {
-    if (overwriteConfirmed || !AskOverwrite()) return false;
-    Vorlane::WriteFileAtomically(target, file.view());
-  }
+  Vorlane::SaveRules rules;
+  rules.followLink = false;
+  const auto save = [&](bool mayReplace) {
+    return Vorlane::SaveFileGuarded(target, file.view(), [&](std::u16string_view) { return mayReplace; }, rules);
+  };
+  if (save(overwriteConfirmed) != Vorlane::GuardedSaveOutcome::Declined) return true;
+  if (!AskOverwrite()) return false;
+  save(true);
   return true;
 }
 

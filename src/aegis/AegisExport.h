@@ -7,9 +7,9 @@ namespace Program {
 
 // Writes every entry of the open vault into an Aegis backup, plaintext or
 // password-encrypted, at a path the user chooses (with the overwrite
-// question for an existing file). The file is created 0600 through a
-// ".tmp" beside it. Every outcome is shown; no error leaves it except a
-// failing console. The vault never changes.
+// question for an existing file). The file is created 0600 by the
+// program's one writer, as a vault is saved. Every outcome is shown; no
+// error leaves it except a failing console. The vault never changes.
 void ExportAegis(bool encrypted);
 
 // The vault name without folder part and last extension, followed by

@@ -1,5 +1,5 @@
-// Saving files: through "<name>.tmp", fsync and rename, following a link at
-// the name when asked, and replacing only what the caller allows.
+// What saving files needs beside the guarded save: links followed as the
+// kernel would, complete writes, and renames that replace nothing.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -53,32 +53,6 @@ std::u16string FollowLinks(std::u16string_view path, bool forSaving) {
   ThrowIo(u"Could not follow", path, ELOOP);
 }
 
-void SyncDirectoryOf(std::u16string_view path) {
-  std::string dir = Native(GetDirectoryName(path));
-  if (dir.empty()) dir = ".";
-  const Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // The rename is done; a folder we cannot open cannot be synced either.
-  if (fd.get() >= 0) ::fsync(fd.get());
-}
-
-// Opens "<name>.tmp" for writing: created 0600 when missing, never through
-// a link, never blocking on a FIFO, and refused unless it is a regular file.
-// Emptied only once it is known to be one.
-Fd OpenTemporary(const std::string& temp, std::u16string_view shown) {
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-  // A FIFO with no reader answers ENXIO to a non-blocking open for writing.
-  if (fd.get() < 0 && errno == ENXIO) PosixFile::ThrowNotRegular(shown);
-  if (fd.get() < 0) ThrowIo(u"Could not create", shown, errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) ThrowIo(u"Could not examine", shown, errno);
-  if (!S_ISREG(st.st_mode)) PosixFile::ThrowNotRegular(shown);
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowIo(u"Could not open", shown, errno);
-  if (::fchmod(fd.get(), 0600) != 0) ThrowIo(u"Could not protect", shown, errno);
-  if (::ftruncate(fd.get(), 0) != 0) ThrowIo(u"Could not write", shown, errno);
-  return fd;
-}
-
 [[noreturn]] void ThrowTaken(std::u16string_view target) {
   // A real folder in the way is the rename's own failure, as a plain
   // rename would report it.
@@ -121,46 +95,5 @@ void PosixFile::LinkThenUnlink(const std::string& temp, std::u16string_view targ
 std::u16string ResolveSymbolicLinks(std::u16string_view path) { return FollowLinks(path, false); }
 
 std::u16string ResolveSymbolicLinksToSave(std::u16string_view path) { return FollowLinks(path, true); }
-
-void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes, const ReplaceRules& rules) {
-  const std::u16string target = rules.followLink ? ResolveSymbolicLinksToSave(path) : std::u16string(path);
-
-  const std::u16string tempShown = target + u".tmp";
-  const std::string temp = Native(tempShown);
-  // Whatever stood at the temporary name and was refused stays as it was.
-  Fd fd = OpenTemporary(temp, tempShown);
-  try {
-    PosixFile::WriteAll(fd.get(), bytes, tempShown);
-    if (::fsync(fd.get()) != 0) ThrowIo(u"Could not flush", tempShown, errno);
-    if (::close(fd.release()) != 0) ThrowIo(u"Could not close", tempShown, errno);
-    if (!rules.mayReplace) {
-      PosixFile::RenameWithoutReplacing(temp, target);
-    } else if (::rename(temp.c_str(), Native(target).c_str()) != 0) {
-      ThrowIo(u"Could not replace", target, errno);
-    }
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  SyncDirectoryOf(target);
-}
-
-void CreateNewFile(std::u16string_view path, std::span<const std::uint8_t> bytes) {
-  const std::string native = Native(path);
-  Fd fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-  if (fd.get() < 0) {
-    if (errno == EEXIST) throw FileExistsError(u"The file '" + std::u16string(path) + u"' already exists.");
-    ThrowIo(u"Could not create", path, errno);
-  }
-  try {
-    PosixFile::WriteAll(fd.get(), bytes, path);
-    if (::fsync(fd.get()) != 0) ThrowIo(u"Could not flush", path, errno);
-    if (::close(fd.release()) != 0) ThrowIo(u"Could not close", path, errno);
-  } catch (...) {
-    ::unlink(native.c_str());
-    throw;
-  }
-  SyncDirectoryOf(path);
-}
 
 }  // namespace Vorlane

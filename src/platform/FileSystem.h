@@ -56,23 +56,6 @@ bool ReadRegularFileInParts(std::u16string_view path, std::uint64_t maxBytes,
 // Up to `count` bytes from the start of a regular file.
 SecureBytes ReadRegularFileStart(std::u16string_view path, std::size_t count);
 
-// How WriteFileAtomically treats what is already at the path.
-struct ReplaceRules {
-  // Write to the file a symbolic link at the path names (its "<target>.tmp"
-  // beside it), so the link stays a link; as ResolveSymbolicLinksToSave.
-  bool followLink = false;
-  // Whether the final rename may replace something at the path. When not,
-  // anything there (a link included) ends the save with FileExistsError.
-  bool mayReplace = true;
-};
-
-// Writes `<path>.tmp` (mode 0600, never through a symbolic link at that
-// name, refusing anything there that is not a regular file), fsyncs it,
-// renames it over `path` and fsyncs the folder. A failure leaves the
-// previous file at `path` intact. For files one program writes at a time
-// (a vault's saves go through SaveFileGuarded).
-void WriteFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes, const ReplaceRules& rules = {});
-
 // The file a chain of symbolic links at `path` ends at (which may not
 // exist); `path` itself when it is no link.
 std::u16string ResolveSymbolicLinks(std::u16string_view path);
@@ -80,10 +63,6 @@ std::u16string ResolveSymbolicLinks(std::u16string_view path);
 // another user put in a world-writable sticky folder, unless the folder is
 // his: the kernel would not follow it for this program either.
 std::u16string ResolveSymbolicLinksToSave(std::u16string_view path);
-
-// Creates a new file only where none exists (O_EXCL, mode 0600), writes and
-// fsyncs it; a half-written file is removed again on failure.
-void CreateNewFile(std::u16string_view path, std::span<const std::uint8_t> bytes);
 
 void DeleteFile(std::u16string_view path);  // missing is no error
 

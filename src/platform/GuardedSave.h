@@ -1,10 +1,13 @@
 #pragma once
 // Replacing a file that other programs may save at the same moment (another
 // window on the same vault): each save writes a temporary file of its own,
-// and the look at what is there and the rename over it happen under one
-// exclusive lock, so no save is lost between another one's look and rename.
-// The lock is taken on the file itself, which only its owner can open, so
-// another user who can read the folder cannot hold a save up.
+// and the look at what is there and the rename over it happen under
+// exclusive locks, so no save is lost between another one's look and rename.
+// One lock is in the user's private data folder, which no one else can
+// reach, so it serves whatever the file's mode or file system; the other is
+// on the file itself, which only its owner can open, for windows that keep
+// their data elsewhere. Another user who can read the folder can hold no
+// save up. Every file the program writes goes through here.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -39,42 +42,64 @@ struct GuardedChange {
   std::span<const std::uint8_t> bytes;
 };
 
-// Changes the file at `path`, following a symbolic link there so the link
-// stays a link (refused, naming the link, where another user's link in a
-// shared sticky folder would be followed). Steps:
-// 1. Opens the file there for reading and takes an exclusive lock on it,
-//    waiting for it through CurrentClock() at most kSaveLockWaitMs (then
-//    SaveBusyError). Once held, the path must still name the file locked:
-//    a save that replaced it meanwhile sends this one back to step 1. A
-//    file whose lock no one but its owner can take is locked; one that
-//    others may open (mode changed by hand), or whose file system keeps no
-//    locks, is changed without the lock. A file that is not there is not
-//    locked: it is created with a rename that replaces nothing, and when
-//    another save created one first, this one starts again at step 1.
-//    Anything at the path but a regular file or nothing is refused.
-// 2. Clears regular files of an earlier save that died between writing
-//    and renaming (IsTemporarySaveName's pattern): a live save keeps a lock
-//    on its temporary file, a dead one's lock went with it.
+struct SaveRules {
+  // Save where a symbolic link at the path points, so the link stays a
+  // link (refused, naming the link, where another user's link in a shared
+  // sticky folder would be followed). When false, a link or anything else
+  // but a folder at the name is never opened: it counts as a file there
+  // (unlocked), and a write renames over the name itself.
+  bool followLink = true;
+  // The user's private data folder: its "locks" folder holds a lock file
+  // named after the saved file's path. Empty: no such lock.
+  std::u16string_view lockFolder;
+};
+
+// Changes the file at `path`. Steps:
+// 1. Takes the private lock (SaveRules::lockFolder), then opens the file
+//    there for reading and takes its exclusive lock where no one but its
+//    owner can take it, waiting for each through CurrentClock() at most
+//    kSaveLockWaitMs in all (then SaveBusyError). Once held, the path must
+//    still name the file locked: a save that replaced it meanwhile sends
+//    this one back to step 1. A file system that keeps no locks is changed
+//    without them. A file that is not there is created with a rename that
+//    replaces nothing, and when another save created one first, this one
+//    starts again at step 1. Anything at the path but a regular file or
+//    nothing is refused (unless links are not followed, above).
+// 2. Clears regular files of an earlier save that died between naming and
+//    renaming its temporary file (IsTemporarySaveName's pattern): a live
+//    save keeps a lock on its temporary file, a dead one's lock went with it.
 // 3. Asks `decide` with the file's path and whether a file is there.
-// 4. Write: writes the bytes to a new file of a fresh name (O_EXCL, 0600,
-//    never through a link), fsyncs it and renames it onto the path, and
-//    fsyncs the folder. Any failure removes the temporary file and leaves
-//    the file at the path as it was. Remove: deletes the file there.
+// 4. Write: writes the bytes to a new file (0600; without a name until it
+//    is written where the file system allows, else under a fresh name made
+//    with O_EXCL, never through a link), fsyncs it, gives it the replaced
+//    file's owner and group when run by the administrator, names it fresh
+//    beside the path, renames it onto the path and fsyncs the folder. Any
+//    failure removes the temporary file and leaves the file at the path as
+//    it was. Remove: deletes the file there.
 GuardedSaveOutcome UpdateFileGuarded(
-    std::u16string_view path, const std::function<GuardedChange(std::u16string_view target, bool present)>& decide);
+    std::u16string_view path, const std::function<GuardedChange(std::u16string_view target, bool present)>& decide,
+    const SaveRules& rules = {});
 
 // Writes `bytes` as the file at `path` by UpdateFileGuarded. When a file is
 // there, `mayReplace` is asked with its path; false keeps it (Declined).
 GuardedSaveOutcome SaveFileGuarded(std::u16string_view path, std::span<const std::uint8_t> bytes,
-                                   const std::function<bool(std::u16string_view target)>& mayReplace);
+                                   const std::function<bool(std::u16string_view target)>& mayReplace,
+                                   const SaveRules& rules = {});
+
+// Creates a file only where nothing is at `path`, a link (even a dangling
+// one) included, by the same writer: otherwise FileExistsError "The file
+// '<path>' already exists.".
+void CreateNewFile(std::u16string_view path, std::span<const std::uint8_t> bytes);
 
 // Whether `name` (a file name, no folder) is one of the temporary names a
-// guarded save of the file named `savedName` uses: "<savedName>.<16 hex>.tmp".
-bool IsTemporarySaveName(std::u16string_view name, std::u16string_view savedName);
+// guarded save of the file named `savedName` uses in a folder whose names
+// may be `nameLimit` UTF-8 bytes long: "<savedName>.<16 hex>.tmp", the
+// saved name cut at a character as far as the limit needs.
+bool IsTemporarySaveName(std::u16string_view name, std::u16string_view savedName, std::size_t nameLimit = 255);
 
 // Test seams: the number that names the next temporary file (random by
-// default), and a call made holding the lock after the temporary file is
-// written and before the rename. Each returns the one it replaced.
+// default), and a call made holding the locks after the temporary file is
+// written and named and before the rename. Each returns the one it replaced.
 std::function<std::uint64_t()> ExchangeSaveNameSource(std::function<std::uint64_t()> source);
 std::function<void()> ExchangeSaveHold(std::function<void()> hold);
 

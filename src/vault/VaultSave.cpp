@@ -93,19 +93,25 @@ void SaveVault() {
   // The user is asked with the lock let go, so another window's save never
   // waits on an answer; should the file change again meanwhile, the user
   // is asked again about the new bytes.
+  // Every window of this user takes the lock in the user's own data
+  // folder, whatever the vault file's mode or file system.
+  Vorlane::SaveRules rules;
+  rules.lockFolder = s_settingsDirectory;
   std::optional<Vorlane::SecureBytes> overwritable;
   // A file too large to be a vault has no digest to agree to; a yes to it
   // overwrites whatever is found too large next time round.
   bool overwriteOversized = false;
   for (;;) {
     std::optional<Vorlane::SecureBytes> found;
-    const Vorlane::GuardedSaveOutcome outcome =
-        Vorlane::SaveFileGuarded(s_vaultPath, image.view(), [&](std::u16string_view target) {
+    const Vorlane::GuardedSaveOutcome outcome = Vorlane::SaveFileGuarded(
+        s_vaultPath, image.view(),
+        [&](std::u16string_view target) {
           if (!s_vaultFileDigest) throw Vorlane::FileExistsError(u"'" + std::u16string(target) + u"' already exists.");
           found = DigestOfFile(target);
           return SameDigest(found, s_vaultFileDigest) || SameDigest(found, overwritable) ||
                  (!found && overwriteOversized);
-        });
+        },
+        rules);
     if (outcome != Vorlane::GuardedSaveOutcome::Declined) break;
     if (!OverwriteQuestion() || !OverwriteQuestion()())
       throw VaultChangedError(std::u16string(kChangesNotSavedMessage));

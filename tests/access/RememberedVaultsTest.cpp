@@ -286,7 +286,8 @@ TEST_F(RememberedVaultsTest, TwoWindowsRecordingAtOnceBothKeepTheirChange) {
   second.join();
   EXPECT_EQ(temp.Read(fileName), "/v/old.vault\r\n/v/b.vault\r\n");
   EXPECT_EQ(temp.Mode(fileName), 0600u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.NativePath("data/Vorlane")), {}), 1);
+  // The list alone: no temporary file stays (the saves' locks are a folder).
+  EXPECT_EQ(Vorlane::ListFiles(temp.Path("data/Vorlane")).size(), 1u);
 }
 
 TEST(RememberedVaultsFormatTest, ParseAndFormatAreInverse) {

@@ -60,7 +60,7 @@ struct Vaults {
     Vorlane::SecureBytes contents = VaultTest::MakeContents(u"Future", entries);
     contents[0] = 9;  // the schema number, little-endian at the start
     Vorlane::SecureBytes image = VaultTest::MakeVaultImage(contents.view(), u"right");
-    Vorlane::WriteFileAtomically(future, image.view());
+    Vorlane::CreateNewFile(future, image.view());
   }
 };
 

@@ -14,9 +14,11 @@
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
 #include "aegis/AegisImport.h"
+#include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "support/EntryBuilder.h"
 #include "support/PromptHook.h"
+#include "support/SaveBlocker.h"
 #include "totp/Base32.h"
 #include "vault/AppState.h"
 
@@ -353,17 +355,35 @@ TEST_F(AegisExportTest, FolderAtTheTargetFailsWithoutLeavingTheTempFile) {
   EXPECT_FALSE(Vorlane::FileExists(Full("taken.tmp")));
 }
 
-// A symbolic link planted at the ".tmp" name is never written through.
-TEST_F(AegisExportTest, SymlinkAtTheTempNameIsNotFollowed) {
+// What another member of a shared folder plants beside the target (a link
+// to a file of the user's, a hard link to one, at the old fixed ".tmp" name
+// or at the first fresh temporary name) receives nothing, and the export
+// is written whole. A hard link of the pattern is a leftover whose name is
+// cleared; a symbolic link stays as it was.
+TEST_F(AegisExportTest, FilesPlantedAtTemporaryNamesReceiveNothing) {
   Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   const std::string victim = WriteFile("victim.txt", "untouched");
-  ASSERT_EQ(::symlink(victim.c_str(), Native("out.json.tmp").c_str()), 0);
-  Type(u"out.json");
-  Press(Enter);
-  RunExport(false);
-  EXPECT_GE(console_.FindRow(u"Could not export Aegis vault: "), 0) << Vorlane::Utf16ToUtf8(Screen());
-  EXPECT_EQ(AegisTest::ReadFile(victim), "untouched");
-  EXPECT_FALSE(Vorlane::FileExists(Full("out.json")));
+  for (const char* planted : {"out.json.tmp", "out.json.0000000000000001.tmp"}) {
+    for (const bool hard : {false, true}) {
+      SCOPED_TRACE(std::string(planted) + (hard ? " hard link" : " symbolic link"));
+      console_.Clear();
+      std::filesystem::remove(Native("out.json"));
+      std::filesystem::remove(Native("out.json.tmp"));
+      std::uint64_t next = 0;
+      const Vorlane::ScopedSaveNameSource counting([&] { return ++next; });
+      ASSERT_EQ(hard ? ::link(victim.c_str(), Native(planted).c_str()) : ::symlink(victim.c_str(), Native(planted).c_str()),
+                0);
+      Type(u"out.json");
+      RunExport(false);
+      EXPECT_GE(console_.FindRow(u"Aegis JSON exported: "), 0) << Vorlane::Utf16ToUtf8(Screen());
+      EXPECT_EQ(AegisTest::ReadFile(victim), "untouched");
+      EXPECT_NE(AegisTest::ReadFile(Native("out.json")).find("\"secret\""), std::string::npos);
+      EXPECT_EQ(Mode(Native("out.json")), 0600u);
+      const bool stays = std::string(planted) != "out.json.tmp" && !hard;
+      EXPECT_EQ(TestSupport::TemporarySavesBeside(Native("out.json")), stays ? 1 : 0);
+      std::filesystem::remove(Native(planted));
+    }
+  }
 }
 
 TEST_F(AegisExportTest, RelativeTargetWithoutAWorkingFolderIsAnInvalidOutputPath) {

@@ -1,6 +1,6 @@
 // The file layer against real files in a temporary folder: FIFOs refused
-// without blocking, size limits, saves through links and saves that may
-// not replace.
+// without blocking, size limits, saves through links and creations that
+// may not replace.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "platform/PosixFile.h"
 #include "platform/Utf16.h"
 #include "support/FifoGuard.h"
+#include "support/SaveBlocker.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -52,8 +54,8 @@ TEST(FileLayerTest, FifosAreRefusedWithoutBlocking) {
       {"in parts", dir.NativePath("fifo"),
        [&] { Vorlane::ReadRegularFileInParts(dir.Path("fifo"), 100, [](std::span<const std::uint8_t>) {}); }},
       {"start", dir.NativePath("fifo"), [&] { Vorlane::ReadRegularFileStart(dir.Path("fifo"), 5); }},
-      {"save over .tmp", dir.NativePath("file.tmp"),
-       [&] { Vorlane::WriteFileAtomically(dir.Path("file"), Bytes("new")); }},
+      {"save", dir.NativePath("fifo"),
+       [&] { Vorlane::SaveFileGuarded(dir.Path("fifo"), Bytes("new"), [](std::u16string_view) { return true; }); }},
   };
   for (bool withReader : {false, true}) {
     for (const auto& c : cases) {
@@ -100,37 +102,36 @@ TEST(FileLayerTest, SaveThroughALinkReplacesTheTargetAndKeepsTheLink) {
   ASSERT_EQ(::symlink("synced/real.vault", dir.NativePath("middle").c_str()), 0);
   ASSERT_EQ(::symlink(dir.NativePath("middle").c_str(), dir.NativePath("v.vault").c_str()), 0);
 
-  Vorlane::ReplaceRules follow;
-  follow.followLink = true;
-  Vorlane::WriteFileAtomically(dir.Path("v.vault"), Bytes("new"), follow);
+  const auto yes = [](std::u16string_view) { return true; };
+  Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("new"), yes);
 
   EXPECT_TRUE(IsLink(dir.NativePath("v.vault")));
   EXPECT_TRUE(IsLink(dir.NativePath("middle")));
   EXPECT_EQ(LinkTarget(dir.NativePath("middle")), "synced/real.vault");
   EXPECT_EQ(dir.Read("synced/real.vault"), "new");
   EXPECT_EQ(dir.Mode("synced/real.vault"), 0600u);
-  EXPECT_FALSE(dir.Exists("synced/real.vault.tmp"));
-  EXPECT_FALSE(dir.Exists("v.vault.tmp"));
+  EXPECT_EQ(TestSupport::TemporarySavesBeside(dir.NativePath("synced/real.vault")), 0);
+  EXPECT_EQ(TestSupport::TemporarySavesBeside(dir.NativePath("v.vault")), 0);
 
   // A dangling link gets its target created; without following, the link
   // itself is what is replaced.
   ASSERT_EQ(::symlink("gone/list.cfg", dir.NativePath("list.cfg").c_str()), 0);
   std::filesystem::create_directories(dir.NativePath("gone"));
-  Vorlane::WriteFileAtomically(dir.Path("list.cfg"), Bytes("paths"), follow);
+  Vorlane::SaveFileGuarded(dir.Path("list.cfg"), Bytes("paths"), yes);
   EXPECT_TRUE(IsLink(dir.NativePath("list.cfg")));
   EXPECT_EQ(dir.Read("gone/list.cfg"), "paths");
-  Vorlane::WriteFileAtomically(dir.Path("list.cfg"), Bytes("plain"));
+  Vorlane::SaveRules noFollow;
+  noFollow.followLink = false;
+  Vorlane::SaveFileGuarded(dir.Path("list.cfg"), Bytes("plain"), yes, noFollow);
   EXPECT_FALSE(IsLink(dir.NativePath("list.cfg")));
   EXPECT_EQ(dir.Read("gone/list.cfg"), "paths");
 }
 
-// Without leave to replace, anything at the name ends the save and stays;
-// the temporary file goes. A real folder is the rename's own failure.
-TEST(FileLayerTest, SaveThatMayNotReplaceRefusesAnythingAtTheName) {
+// A creation ends at anything at the name, which stays; the temporary file
+// goes. A real folder is the rename's own failure.
+TEST(FileLayerTest, CreationRefusesAnythingAtTheName) {
   TempFolder dir;
-  Vorlane::ReplaceRules create;
-  create.mayReplace = false;
-  Vorlane::WriteFileAtomically(dir.Path("new"), Bytes("first"), create);
+  Vorlane::CreateNewFile(dir.Path("new"), Bytes("first"));
   EXPECT_EQ(dir.Read("new"), "first");
 
   dir.Write("file", "theirs");
@@ -139,13 +140,13 @@ TEST(FileLayerTest, SaveThatMayNotReplaceRefusesAnythingAtTheName) {
   for (const char* name : {"new", "file", "dangling", "to-folder"}) {
     SCOPED_TRACE(name);
     const std::string before = IsLink(dir.NativePath(name)) ? LinkTarget(dir.NativePath(name)) : dir.Read(name);
-    EXPECT_THROW(Vorlane::WriteFileAtomically(dir.Path(name), Bytes("mine"), create), Vorlane::FileExistsError);
+    EXPECT_THROW(Vorlane::CreateNewFile(dir.Path(name), Bytes("mine")), Vorlane::FileExistsError);
     EXPECT_EQ(IsLink(dir.NativePath(name)) ? LinkTarget(dir.NativePath(name)) : dir.Read(name), before);
-    EXPECT_FALSE(dir.Exists(std::string(name) + ".tmp"));
+    EXPECT_EQ(TestSupport::TemporarySavesBeside(dir.NativePath(name)), 0);
   }
   std::filesystem::create_directories(dir.NativePath("folder"));
   try {
-    Vorlane::WriteFileAtomically(dir.Path("folder"), Bytes("mine"), create);
+    Vorlane::CreateNewFile(dir.Path("folder"), Bytes("mine"));
     ADD_FAILURE() << "saved";
   } catch (const Vorlane::FileExistsError&) {
     ADD_FAILURE() << "a folder is no file that exists";

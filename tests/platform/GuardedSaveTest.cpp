@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -80,6 +81,26 @@ class ClockThatActsOnFirstWait : public Vorlane::VirtualClock {
  private:
   std::function<void()> first_;
 };
+
+// Names are cut at a character, as far as the folder's limit needs.
+TEST(GuardedSaveTest, TemporaryNamesOfLongNamesAreShortenedToTheLimit) {
+  struct Case {
+    std::u16string_view name;
+    std::u16string_view saved;
+    std::size_t limit;
+    bool matches;
+  };
+  for (const Case& c : {Case{u"abcdefghi.0123456789abcdef.tmp", u"abcdefghij.vault", 30, true},
+                        Case{u"abcdefghij.0123456789abcdef.tmp", u"abcdefghij.vault", 30, false},
+                        Case{u"\u65e5\u672c\u8a9e.0123456789abcdef.tmp", u"\u65e5\u672c\u8a9e.vault", 30, true},
+                        Case{u"\u65e5\u672c.0123456789abcdef.tmp", u"\u65e5\u672c\u8a9e.vault", 29, true},
+                        Case{u"\u65e5\u672c\u8a9e.0123456789abcdef.tmp", u"\u65e5\u672c\u8a9e.vault", 29, false},
+                        Case{u"a.0123456789abcdef.tmp", u"a\U0001F600", 25, true},
+                        Case{u"a\U0001F600.0123456789abcdef.tmp", u"a\U0001F600", 26, true}}) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(c.name) + " limit " + std::to_string(c.limit));
+    EXPECT_EQ(Vorlane::IsTemporarySaveName(c.name, c.saved, c.limit), c.matches);
+  }
+}
 
 TEST(GuardedSaveTest, TemporaryNamesAreTheSavedNameAndSixteenHexDigits) {
   EXPECT_TRUE(Vorlane::IsTemporarySaveName(u"v.vault.0123456789abcdef.tmp", u"v.vault"));
@@ -238,38 +259,92 @@ TEST(GuardedSaveTest, TheSecondOfTwoCreationsLooksAtTheFirstOnesFile) {
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"v.vault"});
 }
 
-// Two windows save at once: A is held between its look and its rename
-// while B tries. B never looks before A's rename, and afterwards sees A's
-// bytes, not its own last ones; A's bytes are the file whole.
+// Two windows of one user save at once: A is held between its look and
+// its rename while B tries. B never looks before A's rename, and afterwards
+// sees A's bytes, not its own last ones; A's bytes are the file whole.
+// That holds whatever the file's mode: the file's own lock serves a private
+// file, the lock in the user's data folder every file, one the group may
+// open and one whose mode the file system fixes (as FAT or SMB show 0644).
 TEST(GuardedSaveTest, TwoSavesAtOnceNeverMix) {
-  TempFolder dir;
-  WritePrivate(dir, "v.vault", "original");
-  Vorlane::ScriptedPlatform platform;
-  int bLooked = 0;
-  const auto bRule = [&](std::u16string_view target) {
-    ++bLooked;
-    return Holding("original")(target);
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool privateLock;
   };
-  bool bWasRefused = false;
+  for (const Case& c : {Case{"private file, its own lock", 0600, false}, Case{"private file", 0600, true},
+                        Case{"group may read", 0640, true}, Case{"group may write", 0660, true},
+                        Case{"mode fixed by the file system", 0644, true}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    TempFolder data;
+    dir.Write("v.vault", "original");
+    ASSERT_EQ(::chmod(dir.NativePath("v.vault").c_str(), c.mode), 0);
+    Vorlane::SaveRules rules;
+    const std::u16string dataPath = data.Path();
+    if (c.privateLock) rules.lockFolder = dataPath;
+    Vorlane::ScriptedPlatform platform;
+    int bLooked = 0;
+    const auto bRule = [&](std::u16string_view target) {
+      ++bLooked;
+      return Holding("original")(target);
+    };
+    bool bWasRefused = false;
+    {
+      const Vorlane::ScopedSaveHold hold([&] {
+        try {
+          Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("B's vault"), bRule, rules);
+        } catch (const Vorlane::SaveBusyError&) {
+          bWasRefused = true;
+        }
+      });
+      EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("A's vault"), Holding("original"), rules),
+                GuardedSaveOutcome::Replaced);
+    }
+    EXPECT_TRUE(bWasRefused);
+    EXPECT_EQ(bLooked, 0);
+    EXPECT_EQ(dir.Read("v.vault"), "A's vault");
+
+    EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("B's vault"), bRule, rules),
+              GuardedSaveOutcome::Declined);
+    EXPECT_EQ(bLooked, 1);
+    EXPECT_EQ(dir.Read("v.vault"), "A's vault");
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"v.vault"});
+  }
+}
+
+// The lock in the data folder is one per file, whatever name the file is
+// reached by: through a link to its folder it is the same lock, and
+// another file's save is not held up by it.
+TEST(GuardedSaveTest, ThePrivateLockIsNamedAfterTheResolvedFile) {
+  TempFolder dir;
+  TempFolder data;
+  dir.Write("team/v.vault", "original");
+  dir.Write("team/w.vault", "original");
+  ASSERT_EQ(::chmod(dir.NativePath("team/v.vault").c_str(), 0660), 0);
+  ASSERT_EQ(::symlink(dir.NativePath("team").c_str(), dir.NativePath("alias").c_str()), 0);
+  const std::u16string dataPath = data.Path();
+  Vorlane::SaveRules rules;
+  rules.lockFolder = dataPath;
+  Vorlane::ScriptedPlatform platform;
+  std::vector<std::string> refused;
+  bool othersDone = false;
   {
     const Vorlane::ScopedSaveHold hold([&] {
-      try {
-        Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("B's vault"), bRule);
-      } catch (const Vorlane::SaveBusyError&) {
-        bWasRefused = true;
+      if (std::exchange(othersDone, true)) return;
+      for (const char* other : {"alias/v.vault", "team/w.vault"}) {
+        try {
+          Vorlane::SaveFileGuarded(dir.Path(other), Bytes("other"), [](std::u16string_view) { return true; }, rules);
+        } catch (const Vorlane::SaveBusyError&) {
+          refused.push_back(other);
+        }
       }
     });
-    EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("A's vault"), Holding("original")),
-              GuardedSaveOutcome::Replaced);
+    Vorlane::SaveFileGuarded(dir.Path("team/v.vault"), Bytes("mine"), Holding("original"), rules);
   }
-  EXPECT_TRUE(bWasRefused);
-  EXPECT_EQ(bLooked, 0);
-  EXPECT_EQ(dir.Read("v.vault"), "A's vault");
-
-  EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes("B's vault"), bRule), GuardedSaveOutcome::Declined);
-  EXPECT_EQ(bLooked, 1);
-  EXPECT_EQ(dir.Read("v.vault"), "A's vault");
-  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"v.vault"});
+  EXPECT_EQ(refused, std::vector<std::string>{"alias/v.vault"});
+  EXPECT_EQ(dir.Read("team/v.vault"), "mine");
+  EXPECT_EQ(dir.Read("team/w.vault"), "other");
+  EXPECT_EQ(data.Mode("locks"), 0700u);
 }
 
 // A failure after the temporary file was written removes it and leaves
@@ -332,6 +407,97 @@ TEST(GuardedSaveTest, LinksInASharedStickyFolderAreFollowedOnlyForTheirRightfulO
     }
     EXPECT_TRUE(std::filesystem::is_symlink(link));
   }
+}
+
+// Any name the folder takes can be saved, the longest included: 240 bytes
+// of ASCII, 78 CJK characters and an extension, 255 bytes. Leftovers of
+// the shortened pattern are cleared as any others.
+TEST(GuardedSaveTest, NamesUpToTheFoldersLimitAreSaved) {
+  std::u16string cjk;
+  for (int i = 0; i < 78; ++i) cjk += u'\u4e00';
+  for (const std::u16string& name : {std::u16string(234, u'a') + u".vault", cjk + u".vault",
+                                     std::u16string(249, u'b') + u".vault"}) {
+    SCOPED_TRACE(Vorlane::Utf8Length(name));
+    TempFolder dir;
+    const std::u16string path = Vorlane::CombinePath(dir.Path(), name);
+    const std::string native = Vorlane::Utf16ToUtf8(path);
+    std::u16string leftover;
+    {
+      const Vorlane::ScopedSaveHold hold([&] {
+        for (const std::string& entry : FolderNames(dir)) leftover = Vorlane::Utf8ToUtf16(entry);
+      });
+      EXPECT_EQ(Vorlane::SaveFileGuarded(path, Bytes("first"), Holding("")), GuardedSaveOutcome::Created);
+    }
+    ASSERT_TRUE(Vorlane::IsTemporarySaveName(leftover, name)) << Vorlane::Utf16ToUtf8(leftover);
+    EXPECT_LE(Vorlane::Utf8Length(leftover), 255u);
+    std::ofstream(Vorlane::Utf16ToUtf8(Vorlane::CombinePath(dir.Path(), leftover))) << "crashed";
+    EXPECT_EQ(Vorlane::SaveFileGuarded(path, Bytes("second"), Holding("first")), GuardedSaveOutcome::Replaced);
+    EXPECT_EQ(Vorlane::ReadRegularFile(path).size(), 6u);
+    EXPECT_EQ(FolderNames(dir).size(), 1u);
+  }
+}
+
+// Where the file system can, the bytes are written before the file has
+// any name: a save killed while writing leaves nothing behind. When the
+// name is drawn, the file is already whole, and only open in this program.
+TEST(GuardedSaveTest, TheTemporaryFileHasNoNameUntilItIsWritten) {
+  TempFolder dir;
+  const int probe = ::open(dir.Native().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "the file system of the test folder keeps no unnamed files";
+  ::close(probe);
+  const std::string bytes(5000, 'x');
+  std::vector<std::string> named;
+  long long unnamedSize = -1;
+  const Vorlane::ScopedSaveNameSource names([&] {
+    named = FolderNames(dir);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+      if (target.rfind(dir.Native() + "/", 0) != 0 || target.find("(deleted)") == std::string::npos) continue;
+      struct stat st {};
+      if (::stat(fd.path().c_str(), &st) == 0) unnamedSize = st.st_size;
+    }
+    return std::uint64_t{7};
+  });
+  EXPECT_EQ(Vorlane::SaveFileGuarded(dir.Path("v.vault"), Bytes(bytes), Holding("")), GuardedSaveOutcome::Created);
+  EXPECT_TRUE(named.empty());
+  EXPECT_EQ(unnamedSize, 5000);
+  EXPECT_EQ(dir.Read("v.vault"), bytes);
+}
+
+// The administrator saving a user's file (a su shell that kept HOME) leaves
+// it the user's: the file keeps its owner and group, and the locks made in
+// the user's data folder are the user's too, so the user's own saves can
+// still take them. A file that was not there is the administrator's.
+TEST(GuardedSaveTest, TheAdministratorsSaveKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  constexpr uid_t kUser = 4242;
+  constexpr gid_t kGroup = 4343;
+  TempFolder dir;
+  TempFolder data;
+  WritePrivate(dir, "v.vault", "original");
+  ASSERT_EQ(::chown(dir.NativePath("v.vault").c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(::chown(data.Native().c_str(), kUser, kGroup), 0);
+  const std::u16string dataPath = data.Path();
+  Vorlane::SaveRules rules;
+  rules.lockFolder = dataPath;
+  const auto owner = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return std::make_pair(st.st_uid, st.st_gid);
+  };
+  for (const char* name : {"v.vault", "new.vault"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(Vorlane::SaveFileGuarded(dir.Path(name), Bytes("mine"), Holding("original"), rules),
+              GuardedSaveOutcome::Declined);
+    EXPECT_EQ(dir.Read(name), "mine");
+    EXPECT_EQ(dir.Mode(name), 0600u);
+  }
+  EXPECT_EQ(owner(dir.NativePath("v.vault")), std::make_pair(kUser, kGroup));
+  EXPECT_EQ(owner(dir.NativePath("new.vault")), std::make_pair(uid_t{0}, gid_t{0}));
+  EXPECT_EQ(owner(data.NativePath("locks")), std::make_pair(kUser, kGroup));
+  for (const auto& lock : std::filesystem::directory_iterator(data.NativePath("locks")))
+    EXPECT_EQ(owner(lock.path().string()), std::make_pair(kUser, kGroup));
 }
 
 }  // namespace

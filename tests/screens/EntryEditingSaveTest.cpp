@@ -7,6 +7,7 @@
 #include "access/ChangedVaultQuestion.h"
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WideScreen.h"
@@ -127,7 +128,7 @@ TEST_F(EntryEditingSave, SavedVaultHoldsEveryChangeInMemory) {
 // Saves that fail before any key derivation: a folder that cannot be made,
 // and a vault that is not unlocked.
 TEST_F(EntryEditingSave, FailedSaveIsReportedAndTheChangeStaysInMemory) {
-  Vorlane::WriteFileAtomically(dir_.Child(u"blocker"), std::vector<std::uint8_t>{1});
+  Vorlane::CreateNewFile(dir_.Child(u"blocker"), std::vector<std::uint8_t>{1});
   for (bool locked : {false, true}) {
     for (Flow flow : {Flow::Add, Flow::Modify, Flow::Delete}) {
       SCOPED_TRACE(std::string(FlowName(flow)) + (locked ? " locked" : " unwritable"));

@@ -8,6 +8,7 @@
 #include "kit/ScriptedConsole.h"
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/SettingsScreen.h"
 #include "support/EntryBuilder.h"
@@ -283,7 +284,7 @@ TEST_F(SettingsScreenTest, AFailedSaveIsReportedAndTheScreenGoesOn) {
   TestSupport::TempFolder dir;
   // A per-user folder that cannot be made: a regular file stands in its way.
   const std::u16string blocker = dir.Child(u"blocker");
-  Vorlane::WriteFileAtomically(blocker, std::vector<std::uint8_t>{1});
+  Vorlane::CreateNewFile(blocker, std::vector<std::uint8_t>{1});
 
   const std::vector<FailureCase> cases = {
       {"hide codes, vault not unlocked", 0, u"Vault is not unlocked."},

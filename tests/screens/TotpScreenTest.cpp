@@ -7,6 +7,7 @@
 #include "TotpScreenTestSupport.h"
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "screens/TotpLineBuilder.h"
 #include "support/EntryBuilder.h"
 #include "support/TempFolder.h"
@@ -361,7 +362,7 @@ TEST_F(TotpScreenSaveTest, VSavesShowsTheStatusAndKeepsTheRevealedEntry) {
 TEST_F(TotpScreenSaveTest, AFailedSaveIsReportedAndTheScreenComesBack) {
   // A file stands where the vault's folder would be created.
   const std::u16string blocker = dir.Child(u"blocker");
-  Vorlane::WriteFileAtomically(blocker, std::vector<std::uint8_t>{1});
+  Vorlane::CreateNewFile(blocker, std::vector<std::uint8_t>{1});
   Program::s_vaultPath = Vorlane::CombinePath(blocker, u"v.vlt");
   Type(u"v");  // the script ends at the error's key press
   try {

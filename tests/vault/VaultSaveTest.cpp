@@ -400,6 +400,46 @@ TEST_F(VaultSaveTest, ASaveInProgressElsewhereIsWaitedForAFewSecondsOnly) {
   EXPECT_EQ(s_entries.size(), 2u);
 }
 
+// Two windows of one user on a vault the group may open, as in a team
+// folder, whose own lock is not used: while this window's rename is held,
+// the other window's save (which takes the lock in the user's data folder,
+// as every save of the program does) waits and gives up, so it never says
+// "saved" for bytes this rename then replaces.
+TEST_F(VaultSaveTest, AVaultTheGroupMayOpenIsSavedByOneWindowAtATime) {
+  TestSupport::TempFolder data;
+  const std::u16string previousSettings = s_settingsDirectory;
+  for (const mode_t mode : {mode_t{0640}, mode_t{0660}}) {
+    SCOPED_TRACE(mode);
+    OpenFreshVault();
+    s_settingsDirectory = data.Path();
+    Vorlane::DeleteFile(vaultPath_);
+    SaveVault();
+    ASSERT_EQ(::chmod(Native(vaultPath_).c_str(), mode), 0);
+    s_entries.push_back(TestEntry(u"FromA").Secret({7}).Build());
+    Vorlane::ScriptedPlatform platform;
+    Vorlane::SaveRules rules;
+    rules.lockFolder = s_settingsDirectory;
+    bool otherRefused = false;
+    bool otherRan = false;
+    {
+      const Vorlane::ScopedSaveHold hold([&] {
+        if (std::exchange(otherRan, true)) return;
+        const std::vector<std::uint8_t> other{1, 2, 3};
+        try {
+          Vorlane::SaveFileGuarded(vaultPath_, other, [](std::u16string_view) { return true; }, rules);
+        } catch (const Vorlane::SaveBusyError&) {
+          otherRefused = true;
+        }
+      });
+      SaveVault();
+    }
+    EXPECT_TRUE(otherRefused);
+    Reopen(u"pw");
+    EXPECT_EQ(s_entries.size(), 2u);
+  }
+  s_settingsDirectory = previousSettings;
+}
+
 // A vault that has never been on disk replaces nothing: whatever appeared
 // at its name stays.
 TEST_F(VaultSaveTest, NewVaultNeverReplacesAFileAtItsName) {

@@ -14,6 +14,7 @@
 
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
+#include "platform/GuardedSave.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Utf16.h"
 #include "totp/TotpEntry.h"
@@ -59,7 +60,7 @@ inline void WriteVaultFile(std::u16string_view path, std::u16string_view vaultNa
                            std::span<const std::uint8_t> keyfileHash = {}) {
   Vorlane::SecureBytes contents = MakeContents(vaultName, entries);
   Vorlane::SecureBytes image = MakeVaultImage(contents.view(), password, keyfileHash);
-  Vorlane::WriteFileAtomically(path, image.view());
+  Vorlane::SaveFileGuarded(path, image.view(), [](std::u16string_view) { return true; });
 }
 
 }  // namespace VaultTest
