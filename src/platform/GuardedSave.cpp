@@ -112,7 +112,8 @@ GuardedSaveOutcome SaveFileGuarded(std::u16string_view path, std::span<const std
 void CreateNewFile(std::u16string_view path, std::span<const std::uint8_t> bytes) {
   SaveRules rules;
   rules.followLink = false;
-  if (SaveFileGuarded(path, bytes, [](std::u16string_view) { return false; }, rules) == GuardedSaveOutcome::Declined)
+  if (SaveFileGuarded(
+          path, bytes, [](std::u16string_view) { return false; }, rules) == GuardedSaveOutcome::Declined)
     throw FileExistsError(u"The file '" + std::u16string(path) + u"' already exists.");
 }
 

@@ -108,8 +108,8 @@ SaveLocks::Found SaveLocks::LockFileAt(const std::u16string& target, bool follow
   // Another save may have renamed its file over the path while this one
   // waited: the lock is then on a file the path no longer names.
   struct stat now {};
-  found.kind = ::lstat(native.c_str(), &now) == 0 && SameInode(now, found.st) ? Found::Kind::Locked
-                                                                               : Found::Kind::Changed;
+  found.kind =
+      ::lstat(native.c_str(), &now) == 0 && SameInode(now, found.st) ? Found::Kind::Locked : Found::Kind::Changed;
   return found;
 }
 

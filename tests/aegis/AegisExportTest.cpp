@@ -371,8 +371,8 @@ TEST_F(AegisExportTest, FilesPlantedAtTemporaryNamesReceiveNothing) {
       std::filesystem::remove(Native("out.json.tmp"));
       std::uint64_t next = 0;
       const Vorlane::ScopedSaveNameSource counting([&] { return ++next; });
-      ASSERT_EQ(hard ? ::link(victim.c_str(), Native(planted).c_str()) : ::symlink(victim.c_str(), Native(planted).c_str()),
-                0);
+      const std::string at = Native(planted);
+      ASSERT_EQ(hard ? ::link(victim.c_str(), at.c_str()) : ::symlink(victim.c_str(), at.c_str()), 0);
       Type(u"out.json");
       RunExport(false);
       EXPECT_GE(console_.FindRow(u"Aegis JSON exported: "), 0) << Vorlane::Utf16ToUtf8(Screen());
