@@ -32,10 +32,6 @@ std::function<void()>& Hold() {
   return hold;
 }
 
-[[noreturn]] void ThrowBusy(std::u16string_view shown) {
-  throw SaveBusyError(u"'" + std::u16string(shown) + u"' is being saved by another program; try again in a moment.");
-}
-
 void Rename(const std::string& temp, std::u16string_view target, bool mayReplace) {
   if (mayReplace) {
     if (::rename(temp.c_str(), Native(target).c_str()) != 0) ThrowIo(u"Could not replace", target, errno);
@@ -94,7 +90,7 @@ GuardedSaveOutcome UpdateFileGuarded(
     if (outcome != GuardedSaveOutcome::Declined && folderFd.get() >= 0) ::fsync(folderFd.get());
     return outcome;
   }
-  ThrowBusy(path);
+  SaveLocks::ThrowBusy(path);
 }
 
 GuardedSaveOutcome SaveFileGuarded(std::u16string_view path, std::span<const std::uint8_t> bytes,

@@ -43,6 +43,14 @@ class Fd {
 
 std::string Native(std::u16string_view path);
 
+// A number as 16 lower-case hex digits, as saves name their files.
+inline std::u16string SixteenHexDigits(std::uint64_t number) {
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string digits;
+  for (int shift = 60; shift >= 0; shift -= 4) digits += kDigits[(number >> shift) & 0xF];
+  return digits;
+}
+
 // "<what> '<path>': <system message>".
 [[noreturn]] void ThrowIo(std::u16string_view what, std::u16string_view path, int error);
 [[noreturn]] void ThrowNotRegular(std::u16string_view path);

@@ -25,10 +25,6 @@ using PosixFile::ThrowIo;
 constexpr mode_t kOthersMayOpen = S_IRWXG | S_IRWXO;
 constexpr std::u16string_view kLockFolderName = u"locks";
 
-[[noreturn]] void ThrowBusy(std::u16string_view shown) {
-  throw SaveBusyError(u"'" + std::u16string(shown) + u"' is being saved by another program; try again in a moment.");
-}
-
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Takes `fd`'s exclusive lock, waiting at most what is left of the save's
@@ -38,7 +34,7 @@ void TakeLock(int fd, int& waited, std::u16string_view shown) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return;
-    if (waited >= kSaveLockWaitMs) ThrowBusy(shown);
+    if (waited >= kSaveLockWaitMs) SaveLocks::ThrowBusy(shown);
     CurrentClock().Sleep(kSaveLockRetryMs);
     waited += kSaveLockRetryMs;
   }
@@ -61,10 +57,7 @@ std::u16string LockName(const std::string& resolved) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 0x100000001b3ull;
   }
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string name;
-  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
-  return name + u".lock";
+  return PosixFile::SixteenHexDigits(hash) + u".lock";
 }
 
 // The administrator's save leaves the data folder's contents its owner's,
@@ -77,6 +70,10 @@ void GiveToOwnerOf(int fd, const std::string& folder) {
 }
 
 }  // namespace
+
+void SaveLocks::ThrowBusy(std::u16string_view shown) {
+  throw SaveBusyError(u"'" + std::u16string(shown) + u"' is being saved by another program; try again in a moment.");
+}
 
 SaveLocks::Found SaveLocks::LockFileAt(const std::u16string& target, bool followLink, int& waited) {
   const std::string native = Native(target);

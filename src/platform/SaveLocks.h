@@ -23,6 +23,9 @@ struct Found {
   struct stat st {};  // what was there, for Locked and Other
 };
 
+// SaveBusyError: "'<shown>' is being saved by another program; ...".
+[[noreturn]] void ThrowBusy(std::u16string_view shown);
+
 // Takes the lock of the file at `target` (its owner's alone), waiting at
 // most what is left of the save's budget `waited` (then SaveBusyError).
 Found LockFileAt(const std::u16string& target, bool followLink, int& waited);

@@ -74,12 +74,11 @@ std::u16string_view ShortenedForTemporary(std::u16string_view savedName, std::si
 
 std::u16string TemporaryName(std::u16string_view target, std::size_t nameLimit) {
   const std::uint64_t number = NameSource() ? NameSource()() : RandomNameNumber();
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
   const std::u16string saved = GetFileName(target);
   std::u16string name(target.substr(0, target.size() - saved.size()));
   name += ShortenedForTemporary(saved, nameLimit);
   name += u'.';
-  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(number >> shift) & 0xF];
+  name += PosixFile::SixteenHexDigits(number);
   name += kTempEnd;
   return name;
 }
