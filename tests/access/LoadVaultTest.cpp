@@ -144,7 +144,7 @@ TEST_F(LoadVaultTest, WithoutRememberedVaultsANumberIsAPathAndTheListFileGoes) {
 // message came at start-up, naming the file and what to do; loading says
 // nothing more of it.
 TEST_F(LoadVaultTest, UnreadableListFileIsSpared) {
-  std::filesystem::create_directories(folder.NativePath("settings"));
+  folder.MakeFolders("settings");
   Fifo("settings/vault-location.cfg");
   ASSERT_GE(StartUpError(), 0);
   std::u16string told = platform.console.BufferText();

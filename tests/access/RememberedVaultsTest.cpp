@@ -133,7 +133,7 @@ TEST_F(RememberedVaultsTest, EmptyListDeletesTheFile) {
 // reading offers nothing and says why, and no change reads, writes or
 // deletes through it. The file it names and the link stay as they are.
 TEST_F(RememberedVaultsTest, ListReachedThroughALinkIsRefusedAndItsTargetKept) {
-  std::filesystem::create_directories(temp.NativePath("data/Vorlane"));
+  temp.MakeFolders("data/Vorlane");
   temp.Write("notes.txt", "/v/mine.vault\r\n");
   std::filesystem::create_symlink("../../notes.txt", temp.NativePath(fileName));
   const auto isLink = [&] { return std::filesystem::is_symlink(std::filesystem::symlink_status(temp.NativePath(fileName))); };
@@ -187,7 +187,7 @@ TEST_F(RememberedVaultsTest, FolderOthersMayWriteToIsNeverReadOrWritten) {
 // and the write-back of an empty list) nor remembering touches that file.
 TEST_F(RememberedVaultsTest, AnotherUsersFolderWithALinkToTheUsersFileChangesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
-  std::filesystem::create_directories(temp.NativePath("data/Vorlane"));
+  temp.MakeFolders("data/Vorlane");
   temp.Write("notes.txt", "my notes\n");
   const unsigned notesMode = temp.Mode("notes.txt");
   std::filesystem::create_symlink(temp.NativePath("notes.txt"), temp.NativePath(fileName));
