@@ -14,6 +14,7 @@
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFolder.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
@@ -104,7 +105,10 @@ bool CreateNewVaultFlow() {
     return FailWith(u"Invalid vault location: " + Vorlane::ErrorMessage(e));
   }
   try {
-    Vorlane::CreateDirectories(folder, 0700);
+    // The default is the data folder, used only while it is private to
+    // this user; a folder the user types is his own choice.
+    if (Vorlane::IsBlank(Vorlane::TrimTypedPath(*typedLocation))) Vorlane::EnsurePrivateFolder(folder);
+    else Vorlane::CreateDirectories(folder, 0700);
   } catch (const std::exception& e) {
     return FailWith(u"Could not create/access vault location: " + Vorlane::ErrorMessage(e));
   }
@@ -132,11 +136,13 @@ bool CreateNewVaultFlow() {
   if (!CreateVaultAtCurrentPath()) return false;
 
   // The vault is written and open by now; a list that cannot be updated
-  // is reported, and the vault stays open.
+  // is reported (once: a list already reported unusable is not again, also
+  // not after N), and the vault stays open, its Remember switch showing
+  // what the list holds.
   try {
     SaveVaultLocationPreference();
   } catch (const std::exception& e) {
-    ShowErrorAndWait(u"Could not update the remembered vault locations: " + Vorlane::ErrorMessage(e));
+    ReportListProblemOnce(u"Could not update the remembered vault locations: ", Vorlane::ErrorMessage(e));
   }
   return true;
 }

@@ -29,8 +29,8 @@ namespace {
 // The remembered vaults that still exist, written back at once so vanished
 // and foreign files leave the list. A list file that exists but could not
 // be read is spared: the write-back refuses to replace it. A per-user
-// folder that cannot be created leaves the list empty, and loading by path
-// still works.
+// folder that cannot be created or is not private leaves the list empty
+// (said once per run), and loading by path still works.
 std::vector<std::u16string> TakeRememberedVaults() {
   std::vector<std::u16string> existing;
   try {
@@ -57,14 +57,6 @@ void ListRememberedVaults(Vorlane::Console& console, const std::vector<std::u16s
     console.ResetColor();
   }
   console.WriteLine();
-}
-
-bool RememberedOrNot(std::u16string_view path) {
-  try {
-    return IsVaultLocationRemembered(path);
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 // The vault file behind a typed answer, after the flow's own messages.
@@ -139,7 +131,7 @@ bool ChooseVaultToLoad() {
     const std::optional<std::u16string> path = ResolveTypedVault(answer);
     if (!path) return false;
     s_vaultPath = *path;
-    s_rememberVaultLocation = RememberedOrNot(*path);
+    s_rememberVaultLocation = IsVaultLocationRememberedOrNot(*path);
   }
   return true;
 }

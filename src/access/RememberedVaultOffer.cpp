@@ -15,8 +15,8 @@
 namespace Program {
 namespace {
 
-// The offer is a shortcut: when the per-user folder cannot be created there
-// is simply nothing to offer, and the vault menu still works.
+// The offer is a shortcut: when the list cannot be used there is nothing
+// to offer (the reading said why, once), and the vault menu still works.
 std::vector<std::u16string> VaultsToOffer() {
   try {
     return ExistingRememberedVaults();

@@ -1,16 +1,34 @@
 #include "access/RememberedVaultState.h"
 
+#include <exception>
+#include <set>
+
 #include "access/RememberedVaults.h"
 #include "access/UserFolders.h"
 #include "console/StatusScreens.h"
+#include "platform/Errors.h"
 #include "vault/AppState.h"
 #include "vault/VaultFile.h"
 
 namespace Program {
+namespace {
+
+std::set<std::u16string>& ReportedListProblems() {
+  static std::set<std::u16string> reported;
+  return reported;
+}
+
+}  // namespace
 
 void InitializeSettingsLocation() {
   s_settingsDirectory = DefaultSettingsDirectory();
   s_vaultLocationFile = VaultLocationFileIn(s_settingsDirectory);
+  ReportedListProblems().clear();
+}
+
+void ReportListProblemOnce(std::u16string_view context, const std::u16string& problem) {
+  if (!ReportedListProblems().insert(problem).second) return;
+  ShowErrorAndWait(std::u16string(context) + problem);
 }
 
 std::vector<std::u16string> ReadRememberedVaultPaths() {
@@ -25,8 +43,21 @@ bool IsVaultLocationRemembered(std::u16string_view path) {
   return IsVaultLocationRememberedIn(s_settingsDirectory, s_vaultLocationFile, path);
 }
 
+bool IsVaultLocationRememberedOrNot(std::u16string_view path) {
+  try {
+    return IsVaultLocationRemembered(path);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void SaveVaultLocationPreference() {
-  SaveVaultLocationPreferenceTo(s_settingsDirectory, s_vaultLocationFile, s_vaultPath, s_rememberVaultLocation);
+  try {
+    SaveVaultLocationPreferenceTo(s_settingsDirectory, s_vaultLocationFile, s_vaultPath, s_rememberVaultLocation);
+  } catch (const std::exception&) {
+    s_rememberVaultLocation = IsVaultLocationRememberedOrNot(s_vaultPath);
+    throw;
+  }
 }
 
 namespace {
@@ -41,9 +72,15 @@ void WriteBackExistingRememberedVaults() {
 }
 
 std::vector<std::u16string> ExistingRememberedVaults() {
-  const RememberedVaultList list = ReadRememberedVaultListFrom(s_settingsDirectory, s_vaultLocationFile);
-  if (list.tooLarge) {
-    ShowErrorAndWait(std::u16string(kRememberedListUnreadable) + *list.tooLarge);
+  RememberedVaultList list;
+  try {
+    list = ReadRememberedVaultListFrom(s_settingsDirectory, s_vaultLocationFile);
+  } catch (const Vorlane::Error& error) {
+    ReportListProblemOnce(kRememberedListUnreadable, error.Message());
+    return {};
+  }
+  if (list.problem) {
+    ReportListProblemOnce(kRememberedListUnreadable, *list.problem);
     return {};
   }
   return FilterExistingVaults(list.paths, IsVault);

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/GuardedSave.h"
+#include "platform/PrivateFolder.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 
@@ -67,6 +68,30 @@ std::vector<std::u16string> CleanList(const std::vector<std::u16string>& paths) 
   return cleaned.Take();
 }
 
+// What the user can do about a list file that cannot be read.
+constexpr std::u16string_view kUnreadableListHint = u" Check its owner and permissions, or remove it.";
+
+// A folder others could change is not used: whatever is in it may have
+// been put there by them (a link at the list's name to a file of the
+// user's, say), and whatever is written there they could read or swap.
+void EnsureListFolder(std::u16string_view settingsDirectory) {
+  try {
+    Vorlane::EnsurePrivateFolder(settingsDirectory);
+  } catch (const Vorlane::NotPrivateError& error) {
+    throw Vorlane::NotPrivateError(error.Message() +
+                                   u" The list is kept only in a folder of your own that nobody else may write to.");
+  }
+}
+
+// A line no path can hold is reported with the file it came from.
+std::vector<std::u16string> ParseListFile(std::u16string_view listFile, std::span<const std::uint8_t> bytes) {
+  try {
+    return ParseRememberedVaultPaths(bytes);
+  } catch (const Vorlane::Error& error) {
+    throw Vorlane::IoError(u"'" + std::u16string(listFile) + u"' holds a line that is no path: " + error.Message());
+  }
+}
+
 }  // namespace
 
 std::vector<std::u16string> ParseRememberedVaultPaths(std::span<const std::uint8_t> fileBytes) {
@@ -103,20 +128,20 @@ std::vector<std::uint8_t> FormatRememberedVaultPaths(const std::vector<std::u16s
 
 RememberedVaultList ReadRememberedVaultListFrom(std::u16string_view settingsDirectory,
                                                 std::u16string_view listFile) {
-  Vorlane::CreateDirectories(settingsDirectory, 0700);
+  EnsureListFolder(settingsDirectory);
   RememberedVaultList list;
-  if (Vorlane::GetFileKind(listFile) == Vorlane::FileKind::Missing) return list;
   try {
+    // Only the user could have put a link in a private folder, but the
+    // list is still read from no file but its own, at its own name.
+    Vorlane::RefuseLinkOrForeignFile(listFile);
+    if (Vorlane::GetFileKindAtName(listFile) == Vorlane::FileKind::Missing) return list;
     // Refuses a FIFO or device at the file's name without blocking on it.
     const Vorlane::SecureBytes bytes = Vorlane::ReadRegularFile(listFile, kMaxRememberedListBytes);
-    list.paths = ParseRememberedVaultPaths(bytes.view());
-  } catch (const Vorlane::FileTooLargeError& error) {
+    list.paths = ParseListFile(listFile, bytes.view());
+  } catch (const std::exception& error) {
     list.paths.clear();
     list.unreadable = true;
-    list.tooLarge = error.Message();
-  } catch (const std::exception&) {
-    list.paths.clear();
-    list.unreadable = true;
+    list.problem = Vorlane::ErrorMessage(error) + std::u16string(kUnreadableListHint);
   }
   return list;
 }
@@ -134,19 +159,22 @@ void WriteRememberedVaultPathsTo(std::u16string_view settingsDirectory, std::u16
 void UpdateRememberedVaultPathsIn(
     std::u16string_view settingsDirectory, std::u16string_view listFile,
     const std::function<std::vector<std::u16string>(std::vector<std::u16string>)>& change) {
-  Vorlane::CreateDirectories(settingsDirectory, 0700);
+  // The folder's check, and a list that cannot be read whole refused with
+  // the same words a reading shows, so a flow can tell it was already told.
+  const RememberedVaultList current = ReadRememberedVaultListFrom(settingsDirectory, listFile);
+  if (current.problem) throw Vorlane::IoError(*current.problem);
   std::vector<std::uint8_t> bytes;
-  // A list kept elsewhere through a link (a synced folder, say) is written
-  // and removed there, and the link stays for the next write. The list is
-  // read again holding the save's lock, so another window's change made
-  // since this one last read it is kept. A list that cannot be read whole
-  // (no access, too large) is refused rather than replaced by what this
-  // reading did not see.
+  // The list is read again holding the save's lock, so another window's
+  // change made since this one last read it is kept. A list that cannot be
+  // read whole there is refused rather than replaced by what this reading
+  // did not see. The reading above refused a link at the list's name; one
+  // planted since is replaced, never followed.
   Vorlane::SaveRules rules;
   rules.lockFolder = settingsDirectory;
+  rules.followLink = false;
   Vorlane::UpdateFileGuarded(listFile, [&](std::u16string_view target, bool present) {
     std::vector<std::u16string> paths;
-    if (present) paths = ParseRememberedVaultPaths(Vorlane::ReadRegularFile(target, kMaxRememberedListBytes).view());
+    if (present) paths = ParseListFile(target, Vorlane::ReadRegularFile(target, kMaxRememberedListBytes).view());
     bytes = FormatRememberedVaultPaths(change(std::move(paths)));
     if (bytes.empty()) return Vorlane::GuardedChange{Vorlane::GuardedChange::Action::Remove, {}};
     return Vorlane::GuardedChange{Vorlane::GuardedChange::Action::Write, bytes};

@@ -5,7 +5,11 @@
 // application-state wrappers (ReadRememberedVaultPaths() and friends) pass
 // s_settingsDirectory and s_vaultLocationFile. Every call reads the file
 // afresh; nothing is cached. The folder is created (0700) on every read and
-// write, also when the file is absent.
+// write, also when the file is absent, and used only while it is private to
+// this user (Vorlane::EnsurePrivateFolder): otherwise every call raises
+// NotPrivateError before anything in it is read, written or deleted. The
+// list file is never reached through a symbolic link, nor used when it
+// belongs to another user.
 //
 // Paths compare exactly, as Linux file names do: "/a/Work.vault" and
 // "/a/work.vault" are two vaults.
@@ -20,19 +24,21 @@
 namespace Program {
 
 // The list as one reading found it. `unreadable` is set when the file exists
-// but could not be taken in (not a regular file, no access, a line that no
-// path can hold); `paths` is then empty. No change below replaces such a
-// file: each reads the list again and refuses one it cannot read whole.
-// A list file larger than kMaxRememberedListBytes (no list of real vaults
-// comes near it) is not read at all: `tooLarge` then says so, fit to show.
+// but could not be taken in (a link, another user's file, not a regular
+// file, no access, a line that no path can hold, larger than
+// kMaxRememberedListBytes, which no list of real vaults comes near);
+// `paths` is then empty and `problem` says why, naming the file and what to
+// do, fit to show. No change below replaces such a file: each refuses it
+// with that same text.
 struct RememberedVaultList {
   std::vector<std::u16string> paths;
   bool unreadable = false;
-  std::optional<std::u16string> tooLarge;
+  std::optional<std::u16string> problem;
 };
 
 inline constexpr std::uint64_t kMaxRememberedListBytes = 1u << 20;
-// Put before `tooLarge` where a flow reports it.
+// Put before `problem`, or before the error of a refused folder, where a
+// reading reports it.
 inline constexpr std::u16string_view kRememberedListUnreadable = u"Could not read the remembered vault locations: ";
 
 // Parses the bytes of a list file, both the current form and the older
@@ -46,8 +52,9 @@ std::vector<std::u16string> ParseRememberedVaultPaths(std::span<const std::uint8
 // in a line-based file and is skipped.
 std::vector<std::uint8_t> FormatRememberedVaultPaths(const std::vector<std::u16string>& paths);
 
-// Creates the folder, then reads the list. Never fails on the file itself
-// (missing or unreadable gives an empty list); creating the folder can raise.
+// Creates and checks the folder, then reads the list. Never fails on the
+// file itself (missing or unreadable gives an empty list); creating the
+// folder can raise, and so does a folder that is not private.
 RememberedVaultList ReadRememberedVaultListFrom(std::u16string_view settingsDirectory,
                                                 std::u16string_view listFile);
 std::vector<std::u16string> ReadRememberedVaultPathsFrom(std::u16string_view settingsDirectory,
@@ -57,9 +64,9 @@ std::vector<std::u16string> ReadRememberedVaultPathsFrom(std::u16string_view set
 // save lock of a guarded save (the same as a vault's), so two windows'
 // changes both survive and the file is never a mixture. The new list goes
 // through a temporary file of its own (mode 0600) and a rename; an empty
-// one deletes the file. A list file that cannot be read whole (no access,
-// not a regular file, larger than kMaxRememberedListBytes) is refused with
-// its error and left as it is. Errors are raised to the caller.
+// one deletes the file. A list file that cannot be read whole is refused
+// with the IoError of its `problem` and left as it is. Errors are raised
+// to the caller.
 void UpdateRememberedVaultPathsIn(
     std::u16string_view settingsDirectory, std::u16string_view listFile,
     const std::function<std::vector<std::u16string>(std::vector<std::u16string>)>& change);

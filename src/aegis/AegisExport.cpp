@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/GuardedSave.h"
+#include "platform/PrivateFolder.h"
 #include "platform/TypedPath.h"
 #include "platform/Utf16.h"
 #include "vault/AppState.h"
@@ -42,9 +43,13 @@ std::optional<std::u16string> AskTarget(const ExportForm& form, const std::u16st
   if (!answer) return std::nullopt;
   const std::u16string typed = Vorlane::TrimTypedPath(*answer);
   try {
-    // Only an answer of nothing but quotes lands in the per-user data folder;
-    // an empty answer is the default name, which resolves like any other.
-    if (Vorlane::IsBlank(typed)) return Vorlane::CombinePath(s_settingsDirectory, defaultName);
+    // Only an answer of nothing but quotes lands in the per-user data folder,
+    // and only while it is private to this user; an empty answer is the
+    // default name, which resolves like any other.
+    if (Vorlane::IsBlank(typed)) {
+      Vorlane::EnsurePrivateFolder(s_settingsDirectory);
+      return Vorlane::CombinePath(s_settingsDirectory, defaultName);
+    }
     return Vorlane::MakeAbsolutePath(typed);
   } catch (const std::exception& error) {
     ShowMessagePopup(kTitle, u"Invalid output path: " + Vorlane::ErrorMessage(error), ConsoleColor::Red);

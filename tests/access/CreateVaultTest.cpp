@@ -331,6 +331,44 @@ TEST_F(CreateVaultTest, ListThatCannotBeUpdatedLeavesTheVaultOpen) {
   EXPECT_TRUE(folder.Exists("vaults/work.vault"));
 }
 
+// A data folder others may write to is no default for a vault: Enter at
+// the location refuses, naming the folder, and nothing is made in it. A
+// typed location still works. The list cannot be kept there: once that was
+// told (at start-up), creating a vault says nothing more of it, after Y as
+// after N, and the vault counts as not remembered.
+TEST_F(CreateVaultTest, DataFolderOthersMayWriteToIsNoDefaultAndKeepsNoList) {
+  std::filesystem::create_directories(folder.NativePath("settings"));
+  ASSERT_EQ(::chmod(folder.NativePath("settings").c_str(), 0770), 0);
+  const auto inSettings = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder.NativePath("settings")), {});
+  };
+
+  EXPECT_FALSE(RunUpToRemember(u"", u""));
+  EXPECT_NE(ErrorRow(u"Could not create/access vault location: Others may write to the folder '"), -1);
+  std::u16string shown = platform.console.BufferText();
+  std::erase(shown, u'\n');
+  EXPECT_NE(shown.find(u"Others may write to the folder '" + folder.Path("settings") + u"' (mode 0770)."),
+            std::u16string::npos)
+      << Vorlane::Utf16ToUtf8(shown);
+  EXPECT_EQ(inSettings(), 0);
+
+  platform.console.QueueKeys(u"x");
+  EXPECT_TRUE(Program::ExistingRememberedVaults().empty());
+  EXPECT_NE(platform.console.FindRow(u"  Error: Could not read the remembered vault locations: "), -1);
+  for (const char16_t key : {u'y', u'n'}) {
+    SCOPED_TRACE(static_cast<char>(key));
+    Program::UnloadVault();
+    platform.console.Clear();
+    const std::u16string name(1, key);
+    ASSERT_TRUE(RunAll(name, u"vaults", key, kPassword));
+    EXPECT_EQ(platform.console.PendingEvents(), 0u);
+    EXPECT_EQ(platform.console.FindRow(u"Error"), -1) << Vorlane::Utf16ToUtf8(platform.console.BufferText());
+    EXPECT_FALSE(Program::s_rememberVaultLocation);
+    EXPECT_TRUE(folder.Exists("vaults/" + Vorlane::Utf16ToUtf8(name) + ".vault"));
+  }
+  EXPECT_EQ(inSettings(), 0);
+}
+
 // Something in the way of the save's temporary file makes the save fail
 // after the derivation: reported, and no vault counts as open.
 TEST_F(CreateVaultTest, FailedSaveIsReportedAndLeavesNothingOpen) {

@@ -49,6 +49,16 @@ class LoadVaultTest : public AccessTest::TempFolderFlowTest {
 
   int ErrorRow() const { return platform.console.FindRow(u"  Error: "); }
 
+  // What the start-up offer does first in a run: a list that cannot be used
+  // is said then, once. The row of that message, or -1.
+  int StartUpError() {
+    platform.console.Clear();
+    platform.console.QueueKey(u'x', u'x');
+    EXPECT_TRUE(Program::ExistingRememberedVaults().empty());
+    EXPECT_EQ(platform.console.PendingEvents(), 0u);
+    return platform.console.FindRow(u"  Error: Could not read the remembered vault locations: ");
+  }
+
   ScriptedPlatform platform{TestSupport::WidthForTempPaths(100), 40};
 };
 
@@ -130,21 +140,33 @@ TEST_F(LoadVaultTest, WithoutRememberedVaultsANumberIsAPathAndTheListFileGoes) {
   EXPECT_EQ(platform.console.FullRow(4).substr(0, 20), u"  Selection / Path: ");
 }
 
-// A list file that cannot be read is not replaced by the empty result.
+// A list file that cannot be read is not replaced by the empty result. Its
+// message came at start-up, naming the file and what to do; loading says
+// nothing more of it.
 TEST_F(LoadVaultTest, UnreadableListFileIsSpared) {
-  std::filesystem::create_directories(folder.NativePath("settings"));
+  folder.MakeFolders("settings");
   Fifo("settings/vault-location.cfg");
+  ASSERT_GE(StartUpError(), 0);
+  std::u16string told = platform.console.BufferText();
+  std::erase(told, u'\n');  // the message is longer than a row
+  EXPECT_NE(told.find(u"  Error: Could not read the remembered vault locations: '" +
+                      folder.Path("settings/vault-location.cfg") +
+                      u"' is not a regular file. Check its owner and permissions, or remove it."),
+            std::u16string::npos)
+      << Vorlane::Utf16ToUtf8(told);
   EXPECT_FALSE(Choose(std::nullopt));
+  EXPECT_EQ(ErrorRow(), -1);
   EXPECT_TRUE(std::filesystem::is_fifo(folder.NativePath("settings/vault-location.cfg")));
 }
 
 // A per-user folder that cannot be made (a file in its way) hides the list
-// but not loading by path.
+// (said once, at start-up) but not loading by path.
 TEST_F(LoadVaultTest, PerUserFolderThatCannotBeMadeStillLoadsByPath) {
   folder.Write("blocker", "x");
   Program::s_settingsDirectory = folder.Path("blocker/Vorlane");
   Program::s_vaultLocationFile = folder.Path("blocker/Vorlane/vault-location.cfg");
   Vault("v.vault");
+  EXPECT_GE(StartUpError(), 0);
   EXPECT_TRUE(Choose(u"v.vault"));
   EXPECT_EQ(Program::s_vaultPath, folder.Path("v.vault"));
   EXPECT_FALSE(Program::s_rememberVaultLocation);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,11 +172,80 @@ TEST_F(RememberedVaultOfferTest, ListBeyondTheSizeLimitIsReportedAndKept) {
       EXPECT_EQ(temp.Read(listFile), content);
       Program::s_vaultPath = temp.Path("vaults/second.vlt");
       Program::s_rememberVaultLocation = true;
-      EXPECT_THROW(Program::SaveVaultLocationPreference(), Vorlane::FileTooLargeError);
+      try {
+        Program::SaveVaultLocationPreference();
+        ADD_FAILURE() << "a list too large to read was rewritten";
+      } catch (const Vorlane::IoError& error) {
+        EXPECT_TRUE(error.Message().starts_with(u"'" + temp.Path(listFile) + u"' is too large: more than 1 MiB."));
+      }
+      // The vault is not remembered: the switch says so.
+      EXPECT_FALSE(Program::s_rememberVaultLocation);
       EXPECT_EQ(temp.Read(listFile), content);
     } else {
       EXPECT_GE(platform.console.FindRow(u"  1. first.vault"), 0);
     }
+  }
+}
+
+// A list that cannot be used is said once, in Red, naming what is wrong
+// and what to do, and the offer is empty; the next use of the list in the
+// same run (Load A Vault, say) says nothing more. A new run says it again.
+TEST_F(RememberedVaultOfferTest, UnusableListIsReportedOncePerRun) {
+  struct Case {
+    const char* label;
+    std::function<void()> spoil;
+    std::function<std::u16string()> message;
+  };
+  const std::string folder = "data/Vorlane";
+  const std::vector<Case> cases = {
+      {"folder others may write to",
+       [&] { ASSERT_EQ(::chmod(temp.NativePath(folder).c_str(), 0777), 0); },
+       [&] {
+         return u"  Error: Could not read the remembered vault locations: Others may write to the folder '" +
+                temp.Path(folder) + u"' (mode 0777). The list is kept only in a folder of your own that nobody "
+                u"else may write to.";
+       }},
+      {"link at the list's name",
+       [&] {
+         std::filesystem::remove(temp.NativePath(listFile));
+         std::filesystem::create_symlink(temp.NativePath("vaults/notes.txt"), temp.NativePath(listFile));
+       },
+       [&] {
+         return u"  Error: Could not read the remembered vault locations: '" + temp.Path(listFile) +
+                u"' is a symbolic link. Check its owner and permissions, or remove it.";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    Remember(Listed({"vaults/first.vault"}));
+    c.spoil();
+    const std::string notes = temp.Read("vaults/notes.txt");
+    for (int run = 0; run < 2; ++run) {
+      Program::InitializeSettingsLocation();
+      Vorlane::ScriptedPlatform platform(TestSupport::WidthForTempPaths(400), 25);
+      platform.console.QueueKeys(u"x");
+
+      EXPECT_FALSE(Program::TryResolveRememberedVault());
+
+      const std::u16string text = platform.console.BufferText();
+      const int row = platform.console.FindRow(u"  Error: Could not read the remembered vault locations: ");
+      ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(text);
+      EXPECT_EQ(platform.console.Row(row), c.message());
+      EXPECT_EQ(platform.console.ColorAt(2, row), ConsoleColor::Red);
+      EXPECT_EQ(platform.console.PendingEvents(), 0u);
+      EXPECT_TRUE(Program::s_vaultPath.empty());
+
+      // Later in the run: nothing more is said and nothing is offered.
+      platform.console.Clear();
+      EXPECT_TRUE(Program::ExistingRememberedVaults().empty());
+      EXPECT_FALSE(Program::TryResolveRememberedVault());
+      EXPECT_EQ(platform.console.FindRow(u"Error"), -1);
+      EXPECT_EQ(platform.console.CallCount(Vorlane::ConsoleOp::ReadKey), 1);
+    }
+    EXPECT_EQ(temp.Read("vaults/notes.txt"), notes);
+    ASSERT_EQ(::chmod(temp.NativePath(folder).c_str(), 0700), 0);
+    std::filesystem::remove(temp.NativePath(listFile));
   }
 }
 

@@ -17,6 +17,8 @@
 #include "kit/VirtualClock.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
+#include "platform/PrivateFolder.h"
+#include "platform/Utf16.h"
 #include "support/FifoGuard.h"
 
 
@@ -126,25 +128,78 @@ TEST_F(RememberedVaultsTest, EmptyListDeletesTheFile) {
   EXPECT_FALSE(temp.Exists(fileName));
 }
 
-// A list kept in a synced folder through a link: writes and the delete of
-// an emptied list go to the synced file, and the link stays for the next.
-TEST_F(RememberedVaultsTest, ListReachedThroughALinkIsKeptWhereTheLinkPoints) {
-  std::filesystem::create_directories(temp.NativePath("data/Vorlane"));
-  std::filesystem::create_directories(temp.NativePath("synced"));
-  std::filesystem::create_symlink("../../synced/list.cfg", temp.NativePath(fileName));
+// A link at the list's name (another user's, planted before the folder
+// was private, or the user's own to a synced file) is never followed: the
+// reading offers nothing and says why, and no change reads, writes or
+// deletes through it. The file it names and the link stay as they are.
+TEST_F(RememberedVaultsTest, ListReachedThroughALinkIsRefusedAndItsTargetKept) {
+  temp.MakeFolders("data/Vorlane");
+  temp.Write("notes.txt", "/v/mine.vault\r\n");
+  std::filesystem::create_symlink("../../notes.txt", temp.NativePath(fileName));
   const auto isLink = [&] { return std::filesystem::is_symlink(std::filesystem::symlink_status(temp.NativePath(fileName))); };
+  const std::u16string problem =
+      u"'" + file + u"' is a symbolic link. Check its owner and permissions, or remove it.";
 
-  Write({u"/v"});
+  const auto list = Program::ReadRememberedVaultListFrom(dir, file);
+  EXPECT_TRUE(list.paths.empty());
+  EXPECT_TRUE(list.unreadable);
+  EXPECT_EQ(list.problem, problem);
+  for (const Paths& paths : {Paths{}, Paths{u"/v"}}) {
+    try {
+      Write(paths);
+      ADD_FAILURE() << "written through the link";
+    } catch (const Vorlane::IoError& error) {
+      EXPECT_EQ(error.Message(), problem);
+    }
+    EXPECT_THROW(Program::SaveVaultLocationPreferenceTo(dir, file, u"/v", true), Vorlane::IoError);
+  }
   EXPECT_TRUE(isLink());
-  EXPECT_EQ(temp.Read("synced/list.cfg"), "/v\r\n");
-  EXPECT_EQ(temp.Mode("synced/list.cfg"), 0600u);
-  EXPECT_EQ(Read(), Paths{u"/v"});
-  Write({});
-  EXPECT_TRUE(isLink());
-  EXPECT_FALSE(temp.Exists("synced/list.cfg"));
-  Write({u"/w"});
-  EXPECT_TRUE(isLink());
-  EXPECT_EQ(temp.Read("synced/list.cfg"), "/w\r\n");
+  EXPECT_EQ(temp.Read("notes.txt"), "/v/mine.vault\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.NativePath("data/Vorlane")), {}), 1);
+}
+
+// A data folder others may write to is not used at all: every reading and
+// change refuses before anything in it is touched.
+TEST_F(RememberedVaultsTest, FolderOthersMayWriteToIsNeverReadOrWritten) {
+  for (const unsigned mode : {0777u, 0770u}) {
+    SCOPED_TRACE(mode);
+    temp.Write(fileName, "/v/a.vault\r\n");
+    ASSERT_EQ(::chmod(temp.NativePath("data/Vorlane").c_str(), mode), 0);
+    const std::string refusal = "Others may write to the folder '" + temp.NativePath("data/Vorlane") + "'";
+    try {
+      Read();
+      ADD_FAILURE() << "read";
+    } catch (const Vorlane::NotPrivateError& error) {
+      EXPECT_TRUE(Vorlane::Utf16ToUtf8(error.Message()).starts_with(refusal)) << error.what();
+    }
+    EXPECT_THROW(Program::IsVaultLocationRememberedIn(dir, file, u"/v/a.vault"), Vorlane::NotPrivateError);
+    EXPECT_THROW(Write({}), Vorlane::NotPrivateError);
+    EXPECT_THROW(Program::SaveVaultLocationPreferenceTo(dir, file, u"/v/b.vault", true), Vorlane::NotPrivateError);
+    EXPECT_EQ(temp.Read(fileName), "/v/a.vault\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.NativePath("data/Vorlane")), {}), 1);
+    ASSERT_EQ(::chmod(temp.NativePath("data/Vorlane").c_str(), 0700), 0);
+    EXPECT_EQ(Read(), Paths{u"/v/a.vault"});
+  }
+}
+
+// The case: another user made the data folder first and put a link
+// at the list's name to a file of the user's. Neither loading (the reading
+// and the write-back of an empty list) nor remembering touches that file.
+TEST_F(RememberedVaultsTest, AnotherUsersFolderWithALinkToTheUsersFileChangesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  temp.MakeFolders("data/Vorlane");
+  temp.Write("notes.txt", "my notes\n");
+  const unsigned notesMode = temp.Mode("notes.txt");
+  std::filesystem::create_symlink(temp.NativePath("notes.txt"), temp.NativePath(fileName));
+  ASSERT_EQ(::lchown(temp.NativePath(fileName).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(temp.NativePath("data/Vorlane").c_str(), 65534, 65534), 0);
+
+  EXPECT_THROW(Read(), Vorlane::NotPrivateError);
+  EXPECT_THROW(Write({}), Vorlane::NotPrivateError);
+  EXPECT_THROW(Program::SaveVaultLocationPreferenceTo(dir, file, u"/v/a.vault", true), Vorlane::NotPrivateError);
+  EXPECT_EQ(temp.Read("notes.txt"), "my notes\n");
+  EXPECT_EQ(temp.Mode("notes.txt"), notesMode);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.NativePath("data/Vorlane")), {}), 1);
 }
 
 TEST_F(RememberedVaultsTest, OlderFormIsRewrittenInTheCurrentForm) {

@@ -280,6 +280,22 @@ TEST_F(AegisExportTest, AnswerOfOnlyQuotesWritesToTheDataFolder) {
   EXPECT_GE(console_.FindRow(u"  Aegis JSON exported: " + expected), 0) << Vorlane::Utf16ToUtf8(Screen());
 }
 
+// A data folder others may write to takes no export: the answer is refused
+// with the folder and the reason, and nothing is written there.
+TEST_F(AegisExportTest, AnswerOfOnlyQuotesRefusesADataFolderOthersMayWriteTo) {
+  Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
+  Program::s_vaultName = u"work.vault";
+  std::filesystem::create_directories(Native("data/Vorlane"));
+  ASSERT_EQ(::chmod(Native("data/Vorlane").c_str(), 0777), 0);
+  Type(u"\"\"");
+  Press(Enter);
+  RunExport(false);
+  std::u16string shown = Screen();
+  EXPECT_GE(console_.FindRow(u"Invalid output path: "), 0) << Vorlane::Utf16ToUtf8(shown);
+  EXPECT_NE(shown.find(u"Others may write to the folder"), std::u16string::npos) << Vorlane::Utf16ToUtf8(shown);
+  EXPECT_TRUE(std::filesystem::is_empty(Native("data/Vorlane")));
+}
+
 TEST_F(AegisExportTest, ExistingTargetIsReplacedOnlyWhenConfirmed) {
   Program::s_entries = {TestEntry(u"a").SecretFromText("secret").Build()};
   const std::string path = WriteFile("test-aegis-encrypted.json", "keep me");

@@ -406,7 +406,7 @@ def remember_vaults(home: str, paths: Sequence[str], newline: str = "\r\n") -> s
     that remembered `paths` leaves it, so the next run starts by offering
     them; returns the list file's path."""
     settings = os.path.join(home, ".local", "share", "Vorlane")
-    os.makedirs(settings, exist_ok=True)
+    os.makedirs(settings, mode=0o700, exist_ok=True)  # the program takes no folder its group may write to
     list_file = os.path.join(settings, "vault-location.cfg")
     with open(list_file, "wb") as f:
         f.write("".join(path + newline for path in paths).encode("utf-8"))

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -12,6 +13,8 @@
 #include "screens/ScreenTestSupport.h"
 #include "screens/SettingsScreen.h"
 #include "support/EntryBuilder.h"
+#include "support/SaveBlocker.h"
+#include "platform/Utf16.h"
 #include "support/TempFolder.h"
 #include "vault/AppState.h"
 #include "vault/EncryptionEngine.h"
@@ -274,6 +277,56 @@ TEST_F(SettingsScreenTest, RememberVaultLocationRewritesOnlyThePerUserList) {
   EXPECT_EQ(saves.Count(), 0);
 }
 
+// After a failed update of the list the switch shows what the list holds,
+// not what was asked of it: still ON while the list has the vault, OFF
+// while it has not, and OFF when the list cannot be read at all.
+TEST_F(SettingsScreenTest, RememberShowsWhatTheListHoldsAfterAFailedUpdate) {
+  TestSupport::TempFolder dir;
+  s_settingsDirectory = dir.Child(u"Vorlane");
+  s_vaultLocationFile = Vorlane::CombinePath(s_settingsDirectory, u"vault-location.cfg");
+  const std::u16string other = dir.Child(u"other.vault");
+  const TestSupport::SaveBlocker blocker(Vorlane::Utf16ToUtf8(s_vaultLocationFile));
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed);
+    WriteRememberedVaultPaths(listed ? std::vector<std::u16string>{other, s_vaultPath}
+                                     : std::vector<std::u16string>{other});
+    s_rememberVaultLocation = listed;
+    blocker.Block();
+    HookedPlatform platform(80, 40);
+    auto& console = platform.console;
+    std::u16string whileWaiting;
+    console.beforeRead = [&](int read) {
+      if (read == 3) whileWaiting = console.BufferText();
+    };
+    QueueDowns(console, 2);
+    console.QueueKey(Key::Enter);
+    console.QueueKey(u'x', u'x');  // the key the error waits for
+    console.QueueKey(Key::Escape);
+
+    SettingsMenu();
+
+    blocker.Unblock();
+    EXPECT_NE(whileWaiting.find(u"  Error: "), std::u16string::npos);
+    EXPECT_EQ(s_rememberVaultLocation, listed);
+    EXPECT_EQ(Badge(console, kLabels[2]), listed ? u"[ ON ]" : u"[OFF ]");
+    EXPECT_EQ(IsVaultLocationRemembered(s_vaultPath), listed);
+  }
+
+  // A list the program cannot use: the switch cannot turn ON.
+  ASSERT_EQ(::chmod(Vorlane::Utf16ToUtf8(s_settingsDirectory).c_str(), 0777), 0);
+  s_rememberVaultLocation = false;
+  HookedPlatform platform(80, 40);
+  QueueDowns(platform.console, 2);
+  platform.console.QueueKey(Key::Enter);
+  platform.console.QueueKey(u'x', u'x');
+  platform.console.QueueKey(Key::Escape);
+  SettingsMenu();
+  EXPECT_FALSE(s_rememberVaultLocation);
+  EXPECT_EQ(Badge(platform.console, kLabels[2]), u"[OFF ]");
+  ASSERT_EQ(::chmod(Vorlane::Utf16ToUtf8(s_settingsDirectory).c_str(), 0700), 0);
+  EXPECT_EQ(ReadRememberedVaultPaths(), std::vector<std::u16string>{other});
+}
+
 struct FailureCase {
   const char* name;
   int downs;
@@ -297,7 +350,6 @@ TEST_F(SettingsScreenTest, AFailedSaveIsReportedAndTheScreenGoesOn) {
     s_vaultPassword.reset();  // the real save refuses at once, before any derivation
     s_settingsDirectory = Vorlane::CombinePath(blocker, u"Vorlane");
     s_vaultLocationFile = Vorlane::CombinePath(s_settingsDirectory, u"vault-location.cfg");
-    const bool rememberBefore = s_rememberVaultLocation;
     HookedPlatform platform(80, 40);
     auto& console = platform.console;
     std::u16string whileWaiting;
@@ -322,14 +374,15 @@ TEST_F(SettingsScreenTest, AFailedSaveIsReportedAndTheScreenGoesOn) {
     const std::size_t footerAt = whileWaiting.find(u"Esc / Left Back");
     EXPECT_GT(errorAt, footerAt) << c.name;
     EXPECT_GE(footerRow, 0) << c.name;
-    // Redrawn in full afterwards, the switch inverted in memory, still usable.
+    // Redrawn in full afterwards, a vault switch inverted in memory, still usable.
     EXPECT_EQ(console.CallCount(ConsoleOp::Clear), 2) << c.name;
     EXPECT_EQ(console.FindRow(u"  Error: "), -1) << c.name;
     EXPECT_TRUE(IsSelected(console, kLabels[static_cast<std::size_t>((c.downs + 1) % 9)])) << c.name;
     if (c.downs == 0) { EXPECT_TRUE(s_hideCodes); }
     if (c.downs == 3) { EXPECT_FALSE(s_automaticSave); }
     if (c.downs == 4) { EXPECT_TRUE(s_expirationSound); }
-    if (c.downs == 2) { EXPECT_NE(s_rememberVaultLocation, rememberBefore); }
+    // A list that cannot be made holds no vault: the switch shows OFF.
+    if (c.downs == 2) { EXPECT_FALSE(s_rememberVaultLocation); }
   }
 }
 

@@ -38,8 +38,11 @@ class TempFolder {
   std::string NativePath(const std::string& name) const { return path_ + "/" + name; }
   std::u16string Child(std::u16string_view name) const { return Vorlane::CombinePath(Path(), name); }
 
+  // Makes the folder and its missing parents private (0700), whatever the
+  // umask: the program takes no data folder its group may write to.
+  void MakeFolders(const std::string& name) const { MakePrivate(NativePath(name)); }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(NativePath(name)).parent_path());
+    MakePrivate(std::filesystem::path(NativePath(name)).parent_path());
     std::ofstream out(NativePath(name), std::ios::binary | std::ios::trunc);
     out << bytes;
   }
@@ -55,6 +58,12 @@ class TempFolder {
   }
 
  private:
+  static void MakePrivate(const std::filesystem::path& folder) {
+    if (folder.empty() || std::filesystem::exists(folder)) return;
+    MakePrivate(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+  }
+
   std::string path_;
 };
 
