@@ -6,13 +6,11 @@
 
 #include "access/KeyfileDigest.h"
 #include "console/PopupBox.h"
+#include "console/LineEditor.h"
 #include "console/PopupLayer.h"
-#include "console/Prompts.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
-#include "platform/TypedText.h"
-#include "platform/Utf16.h"
 #include "vault/AppState.h"
 
 namespace Program {
@@ -142,26 +140,21 @@ std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
     const std::function<std::size_t()>& echoRoom) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   if (!prompt.empty()) console.Write(prompt);
-  // Gathered in wiping memory, so editing the path leaves no copies behind.
-  Vorlane::SecureChars field;
-  for (;;) {
-    const Vorlane::KeyInfo key = readKey(std::u16string_view(field.data(), field.size()));
-    if (key.Key == Key::Escape) return std::nullopt;
-    if (key.Key == Key::A + ('K' - 'A') && field.empty()) return std::u16string(kCreateKeyfileSentinel);
-    if (key.Key == Key::Enter) {
-      console.WriteLine();
-      return std::u16string(field.begin(), field.end());
-    }
-    if (key.Key == Key::Backspace) {
-      const std::size_t before = field.size();
-      Vorlane::RemoveLastCharacter(field);
-      EraseHeld(before, field.size(), echoRoom);
-      continue;
-    }
-    if (Vorlane::IsControl(key.KeyChar)) continue;
-    field.push_back(key.KeyChar);
-    EchoHeld(key.KeyChar, field.size(), echoRoom);
-  }
+  // K on the empty field ends the line as Esc does, and answers for itself.
+  bool create = false;
+  const std::optional<Vorlane::SecureChars> line =
+      EditLine(LineEcho{false, echoRoom}, [&](std::u16string_view typed) {
+        Vorlane::KeyInfo key = readKey(typed);
+        if (key.Key == Key::A + ('K' - 'A') && typed.empty()) {
+          create = true;
+          key = Vorlane::KeyInfo{Key::Escape, u'\x1b', 0};
+        }
+        return key;
+      });
+  if (create) return std::u16string(kCreateKeyfileSentinel);
+  if (!line) return std::nullopt;
+  console.WriteLine();
+  return std::u16string(line->begin(), line->end());
 }
 
 }  // namespace Program
