@@ -7,6 +7,7 @@
 #include "access/KeyfileDigest.h"
 #include "console/PopupBox.h"
 #include "console/LineEditor.h"
+#include "console/PopupField.h"
 #include "console/PopupLayer.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
@@ -84,15 +85,10 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
   };
   for (;;) {
     // Fresh geometry every pass, so a resized window moves the box.
-    PopupBox box = DrawEnableKeyfileDialog(error, {});
-    shownLast.clear();
-    const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(
-        u"",
-        [&](std::u16string_view typedSoFar) {
-          shownLast.assign(typedSoFar);
-          return layer.ReadKey([&] { box = DrawEnableKeyfileDialog(error, typedSoFar); });
-        },
-        [&] { return box.EchoRoom(); });
+    PopupDetail::PopupField field(
+        layer, [&error](std::u16string_view typed) { return DrawEnableKeyfileDialog(error, typed); });
+    const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(u"", field.Keys(), field.Room());
+    shownLast = field.Shown();
     console.ResetColor();
     if (!answer) {
       close();

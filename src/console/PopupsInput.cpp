@@ -4,6 +4,7 @@
 
 #include "console/PopupBox.h"
 #include "console/LineEditor.h"
+#include "console/PopupField.h"
 #include "console/PopupLayer.h"
 #include "console/Popups.h"
 #include "console/Prompts.h"
@@ -44,16 +45,12 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
     box.OpenField(5 + shift, typed);
     return box;
   };
-  PopupBox box = drawWith({});
   // The answer is no secret (it is returned as a plain string), so what
   // stays in the field once the popup closes is kept as one.
-  std::u16string shownLast;
-  std::optional<std::u16string> typed = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
-    shownLast.assign(typedSoFar);
-    return layer.ReadKey([&] { box = drawWith(typedSoFar); });
-  }, [&] { return box.EchoRoom(); });
+  PopupDetail::PopupField field(layer, drawWith);
+  std::optional<std::u16string> typed = ReadLineOrCancel(u"", field.Keys(), field.Room());
   Vorlane::CurrentConsole().ResetColor();
-  layer.Close([drawWith, shownLast] {
+  layer.Close([drawWith, shownLast = field.Shown()] {
     (void)drawWith(shownLast);
     Vorlane::CurrentConsole().ResetColor();
   });
