@@ -5,8 +5,8 @@
 #include <string>
 
 #include "access/KeyfileDigest.h"
-#include "console/PopupBox.h"
 #include "console/LineEditor.h"
+#include "console/PopupBox.h"
 #include "console/PopupField.h"
 #include "console/PopupLayer.h"
 #include "platform/Current.h"

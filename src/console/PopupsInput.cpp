@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <string>
 
-#include "console/PopupBox.h"
 #include "console/LineEditor.h"
+#include "console/PopupBox.h"
 #include "console/PopupField.h"
 #include "console/PopupLayer.h"
 #include "console/Popups.h"
@@ -14,6 +14,7 @@
 namespace Program {
 
 using PopupDetail::PopupBox;
+using PopupDetail::PopupField;
 using PopupDetail::PopupLayer;
 using Vorlane::ConsoleColor;
 
@@ -47,7 +48,7 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
   };
   // The answer is no secret (it is returned as a plain string), so what
   // stays in the field once the popup closes is kept as one.
-  PopupDetail::PopupField field(layer, drawWith);
+  PopupField field(layer, drawWith);
   std::optional<std::u16string> typed = ReadLineOrCancel(u"", field.Keys(), field.Room());
   Vorlane::CurrentConsole().ResetColor();
   layer.Close([drawWith, shownLast = field.Shown()] {
