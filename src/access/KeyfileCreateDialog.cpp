@@ -5,6 +5,7 @@
 #include "access/KeyfileDialogs.h"
 #include "access/KeyfileDigest.h"
 #include "console/PopupBox.h"
+#include "console/PopupField.h"
 #include "console/PopupLayer.h"
 #include "console/Prompts.h"
 #include "crypto/Random.h"
@@ -100,12 +101,9 @@ std::optional<std::u16string> CreateStrongKeyfilePopupOver(std::function<PopupBo
     });
   };
   for (;;) {
-    PopupBox box = DrawCreateKeyfileDialog(over, {});
-    shownLast.clear();
-    const std::optional<std::u16string> answer = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
-      shownLast.assign(typedSoFar);
-      return layer.ReadKey([&] { box = DrawCreateKeyfileDialog(over, typedSoFar); });
-    }, [&] { return box.EchoRoom(); });
+    PopupField field(layer, [&over](std::u16string_view typed) { return DrawCreateKeyfileDialog(over, typed); });
+    const std::optional<std::u16string> answer = ReadLineOrCancel(u"", field.Keys(), field.Room());
+    shownLast = field.Shown();
     console.ResetColor();
     if (!answer) {
       close();
@@ -136,10 +134,10 @@ std::optional<std::u16string> CreateStrongKeyfilePopupOver(std::function<PopupBo
         failure = u"Could not create keyfile: " + Vorlane::ErrorMessage(e);
       }
     }
-    ShowFailure(box, failure);
+    ShowFailure(field.Box(), failure);
     (void)layer.ReadKey([&] {
-      box = DrawCreateKeyfileDialog(over, shownLast);
-      ShowFailure(box, failure);
+      field.DrawAgain();
+      ShowFailure(field.Box(), failure);
     });
   }
 }

@@ -5,14 +5,13 @@
 #include <string>
 
 #include "access/KeyfileDigest.h"
+#include "console/LineEditor.h"
 #include "console/PopupBox.h"
+#include "console/PopupField.h"
 #include "console/PopupLayer.h"
-#include "console/Prompts.h"
 #include "platform/Current.h"
 #include "platform/Errors.h"
 #include "platform/SecureBuffer.h"
-#include "platform/TypedText.h"
-#include "platform/Utf16.h"
 #include "vault/AppState.h"
 
 namespace Program {
@@ -86,15 +85,10 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
   };
   for (;;) {
     // Fresh geometry every pass, so a resized window moves the box.
-    PopupBox box = DrawEnableKeyfileDialog(error, {});
-    shownLast.clear();
-    const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(
-        u"",
-        [&](std::u16string_view typedSoFar) {
-          shownLast.assign(typedSoFar);
-          return layer.ReadKey([&] { box = DrawEnableKeyfileDialog(error, typedSoFar); });
-        },
-        [&] { return box.EchoRoom(); });
+    PopupDetail::PopupField field(
+        layer, [&error](std::u16string_view typed) { return DrawEnableKeyfileDialog(error, typed); });
+    const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(u"", field.Keys(), field.Room());
+    shownLast = field.Shown();
     console.ResetColor();
     if (!answer) {
       close();
@@ -142,26 +136,21 @@ std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
     const std::function<std::size_t()>& echoRoom) {
   Vorlane::Console& console = Vorlane::CurrentConsole();
   if (!prompt.empty()) console.Write(prompt);
-  // Gathered in wiping memory, so editing the path leaves no copies behind.
-  Vorlane::SecureChars field;
-  for (;;) {
-    const Vorlane::KeyInfo key = readKey(std::u16string_view(field.data(), field.size()));
-    if (key.Key == Key::Escape) return std::nullopt;
-    if (key.Key == Key::A + ('K' - 'A') && field.empty()) return std::u16string(kCreateKeyfileSentinel);
-    if (key.Key == Key::Enter) {
-      console.WriteLine();
-      return std::u16string(field.begin(), field.end());
-    }
-    if (key.Key == Key::Backspace) {
-      const std::size_t before = field.size();
-      Vorlane::RemoveLastCharacter(field);
-      EraseHeld(before, field.size(), echoRoom);
-      continue;
-    }
-    if (Vorlane::IsControl(key.KeyChar)) continue;
-    field.push_back(key.KeyChar);
-    EchoHeld(key.KeyChar, field.size(), echoRoom);
-  }
+  // K on the empty field ends the line as Esc does, and answers for itself.
+  bool create = false;
+  const std::optional<Vorlane::SecureChars> line =
+      EditLine(LineEcho{false, echoRoom}, [&](std::u16string_view typed) {
+        Vorlane::KeyInfo key = readKey(typed);
+        if (key.Key == Key::A + ('K' - 'A') && typed.empty()) {
+          create = true;
+          key = Vorlane::KeyInfo{Key::Escape, u'\x1b', 0};
+        }
+        return key;
+      });
+  if (create) return std::u16string(kCreateKeyfileSentinel);
+  if (!line) return std::nullopt;
+  console.WriteLine();
+  return std::u16string(line->begin(), line->end());
 }
 
 }  // namespace Program

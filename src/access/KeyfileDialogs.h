@@ -33,7 +33,7 @@ std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(std::u16string_v
 
 // The same line with its keys read by `readKey`, which is given the text
 // typed so far (for the dialog, which draws it again at a new size), and
-// with `echoRoom` its echo held as a popup's field holds it (EchoHeld).
+// with `echoRoom` its echo held as a popup's field holds it (LineEcho).
 std::optional<std::u16string> ReadLineOrCancelWithKeyfileCreate(
     std::u16string_view prompt, const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey,
     const std::function<std::size_t()>& echoRoom = {});

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "access/PasswordPolicy.h"
+#include "console/LineEditor.h"
 #include "console/PopupLayer.h"
 #include "console/SafeConsole.h"
 #include "platform/Current.h"
-#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 
 namespace Program {
@@ -49,11 +49,11 @@ std::size_t EchoCapacity(const FieldLayout& layout) {
   return static_cast<std::size_t>(std::max(0, SafeRowWidth() - 1 - layout.inputColumn));
 }
 
-void TryDrawStatus(const Vorlane::SecureChars& password, const FieldLayout& layout) {
+void TryDrawStatus(std::u16string_view password, const FieldLayout& layout) {
   // A status row the buffer no longer reaches (a window shrunk meanwhile) is
   // skipped; the field itself keeps working.
   try {
-    DrawPasswordPolicyStatus(password.view(), layout.statusRow1, layout.statusRow2, kPasswordMeterWidth);
+    DrawPasswordPolicyStatus(password, layout.statusRow1, layout.statusRow2, kPasswordMeterWidth);
   } catch (const Vorlane::ConsoleError&) {
   }
 }
@@ -82,9 +82,8 @@ void LeaveField(Vorlane::Console& console, const FieldLayout& layout) {
 // The field drawn anew with `length` characters typed.
 FieldLayout DrawFieldWithAsterisks(Vorlane::Console& console, std::size_t length) {
   const FieldLayout layout = DrawField(console);
-  const std::size_t shown = std::min(length, EchoCapacity(layout));
   TryPlaceCursor(console, layout, 0);
-  if (shown > 0) console.Write(std::u16string(shown, u'*'));
+  WriteEcho(std::u16string(length, u'*'), /*masked=*/true, EchoCapacity(layout));
   return layout;
 }
 
@@ -104,58 +103,37 @@ std::optional<Vorlane::SecureChars> ReadNewVaultPassword() {
   PopupDetail::PopupLayer layer;
   Vorlane::Console& console = Vorlane::CurrentConsole();
   FieldLayout layout = DrawField(console);
-  // The wiping allocator zeroes every block the buffer outgrows, and the
-  // destructor the last one, whichever key ends the field.
-  Vorlane::SecureChars password;
-  const auto drawAgain = [&] {
-    layout = DrawFieldWithAsterisks(console, password.size());
-    TryDrawStatus(password, layout);
-    TryPlaceCursor(console, layout, password.size());
-  };
-  for (;;) {
-    TryDrawStatus(password, layout);
-    TryPlaceCursor(console, layout, password.size());
-    const Vorlane::KeyInfo key = layer.ReadKey(drawAgain);
-    if (key.Key == Key::Escape) {
-      LeaveField(console, layout);
-      return std::nullopt;
-    }
-    if (key.Key == Key::Enter) {
-      if (GetPasswordPolicyScore(password.view()) == kPasswordPolicyRuleCount) {
-        LeaveField(console, layout);
-        // Drawn again on the page at a new size with only what it shows: as
-        // many asterisks, and the rules met.
-        layer.CloseWithinForm([length = password.size(), rules = EvaluatePasswordPolicy(password.view())] {
-          Vorlane::Console& current = Vorlane::CurrentConsole();
-          const FieldLayout last = DrawFieldWithAsterisks(current, length);
-          try {
-            DrawPasswordPolicyStatus(rules, last.statusRow1, last.statusRow2, kPasswordMeterWidth);
-          } catch (const Vorlane::ConsoleError&) {
-          }
-          LeaveField(current, last);
-        });
-        return password;
-      }
+  // The line editor keeps the characters in wiping memory throughout; the
+  // field reads its keys, shows the meter before each one and refuses Enter
+  // below five rules.
+  const LineEcho echo{true, [&] { return EchoCapacity(layout); }};
+  std::optional<Vorlane::SecureChars> password = EditLine(echo, [&](std::u16string_view typed) {
+    for (;;) {
+      TryDrawStatus(typed, layout);
+      TryPlaceCursor(console, layout, typed.size());
+      const Vorlane::KeyInfo key = layer.ReadKey([&] {
+        layout = DrawFieldWithAsterisks(console, typed.size());
+        TryDrawStatus(typed, layout);
+        TryPlaceCursor(console, layout, typed.size());
+      });
+      if (key.Key != Key::Enter || GetPasswordPolicyScore(typed) == kPasswordPolicyRuleCount) return key;
       TryRefusalBeep(console);
-      continue;
     }
-    if (key.Key == Key::Backspace) {
-      // One asterisk per unit: a pair takes back two.
-      const std::size_t removed = Vorlane::RemoveLastCharacter(password);
-      const std::size_t echoed = std::min(password.size() + removed, EchoCapacity(layout));
-      if (password.size() < echoed) {
-        try {
-          console.SetCursorPosition(layout.inputColumn + static_cast<int>(password.size()), layout.inputRow);
-          console.Write(std::u16string(echoed - password.size(), u' '));
-        } catch (const Vorlane::ConsoleError&) {
-        }
-      }
-      continue;
+  });
+  LeaveField(console, layout);
+  if (!password) return std::nullopt;
+  // Drawn again on the page at a new size with only what it shows: as many
+  // asterisks, and the rules met.
+  layer.CloseWithinForm([length = password->size(), rules = EvaluatePasswordPolicy(password->view())] {
+    Vorlane::Console& current = Vorlane::CurrentConsole();
+    const FieldLayout last = DrawFieldWithAsterisks(current, length);
+    try {
+      DrawPasswordPolicyStatus(rules, last.statusRow1, last.statusRow2, kPasswordMeterWidth);
+    } catch (const Vorlane::ConsoleError&) {
     }
-    if (Vorlane::IsControl(key.KeyChar)) continue;
-    password.push_back(key.KeyChar);
-    if (password.size() <= EchoCapacity(layout)) console.Write(u"*");
-  }
+    LeaveField(current, last);
+  });
+  return password;
 }
 
 }  // namespace Program

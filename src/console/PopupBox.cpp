@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "console/LineEditor.h"
 #include "console/SafeConsole.h"
 #include "platform/Current.h"
 
@@ -128,8 +129,7 @@ void PopupBox::OpenField(std::int32_t offset, std::u16string_view typed) const {
   console.SetForegroundColor(ConsoleColor::White);
   if (cells > 0) console.Write(std::u16string(static_cast<std::size_t>(cells), u' '));
   PlaceInField(offset, 0);
-  const std::u16string_view shown = typed.substr(0, std::min(typed.size(), EchoRoom()));
-  if (!shown.empty()) console.Write(shown);
+  WriteEcho(typed, /*masked=*/false, EchoRoom());
 }
 
 }  // namespace Program::PopupDetail

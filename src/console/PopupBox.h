@@ -45,8 +45,8 @@ class PopupBox {
   void PlaceInField(std::int32_t offset, std::int32_t cells) const;
   // Blanks the field of row `offset` (its cells in the window) and leaves
   // the cursor at its start in White, ready for an echoed line; with the
-  // line typed so far shown as far as EchoRoom() lets it, and the cursor
-  // after it.
+  // line typed so far shown as the line editor shows it in EchoRoom(), and
+  // the cursor after it.
   void OpenField(std::int32_t offset, std::u16string_view typed = {}) const;
   // How many typed units a field's echo shows: from the field's start, over
   // the right frame when the line outgrows the field, up to one short of the

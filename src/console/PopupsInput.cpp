@@ -1,21 +1,22 @@
 // The popups that read a line: plain text and masked password.
-#include <algorithm>
+#include <cstddef>
 #include <string>
 
+#include "console/LineEditor.h"
 #include "console/PopupBox.h"
+#include "console/PopupField.h"
 #include "console/PopupLayer.h"
 #include "console/Popups.h"
 #include "console/Prompts.h"
 #include "platform/Current.h"
-#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 
 namespace Program {
 
 using PopupDetail::PopupBox;
+using PopupDetail::PopupField;
 using PopupDetail::PopupLayer;
 using Vorlane::ConsoleColor;
-namespace Key = Vorlane::ConsoleKey;
 
 std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std::u16string_view subtitle,
                                                  std::u16string_view label,
@@ -45,16 +46,12 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
     box.OpenField(5 + shift, typed);
     return box;
   };
-  PopupBox box = drawWith({});
   // The answer is no secret (it is returned as a plain string), so what
   // stays in the field once the popup closes is kept as one.
-  std::u16string shownLast;
-  std::optional<std::u16string> typed = ReadLineOrCancel(u"", [&](std::u16string_view typedSoFar) {
-    shownLast.assign(typedSoFar);
-    return layer.ReadKey([&] { box = drawWith(typedSoFar); });
-  }, [&] { return box.EchoRoom(); });
+  PopupField field(layer, drawWith);
+  std::optional<std::u16string> typed = ReadLineOrCancel(u"", field.Keys(), field.Room());
   Vorlane::CurrentConsole().ResetColor();
-  layer.Close([drawWith, shownLast] {
+  layer.Close([drawWith, shownLast = field.Shown()] {
     (void)drawWith(shownLast);
     Vorlane::CurrentConsole().ResetColor();
   });
@@ -63,32 +60,14 @@ std::optional<std::u16string> ShowTextInputPopup(std::u16string_view title, std:
   return typed;
 }
 
-namespace {
-
-constexpr std::int32_t kPasswordFieldRow = 5;
-
-// One asterisk per character up to the field's width, spaces after them,
-// and the cursor just after the last asterisk. In a window too narrow for
-// the box the asterisks stop short of its last column, where the cursor
-// stays; further characters are still taken.
-void DrawPasswordField(const PopupBox& box, std::size_t length) {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
-  const auto cells = static_cast<std::size_t>(box.FieldCellsInWindow());
-  const std::size_t shown = std::min(length, cells);
-  std::u16string field(shown, u'*');
-  field.resize(cells, u' ');
-  box.PlaceInField(kPasswordFieldRow, 0);
-  console.SetForegroundColor(ConsoleColor::White);
-  if (!field.empty()) console.Write(field);
-  box.PlaceInField(kPasswordFieldRow, static_cast<std::int32_t>(shown));
-}
-
-}  // namespace
-
 std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view title, std::u16string_view subtitle,
                                                            std::u16string_view label) {
+  constexpr std::int32_t kFieldRow = 5;
   PopupLayer layer;
-  Vorlane::Console& console = Vorlane::CurrentConsole();
+  // The whole box with its field, one asterisk per character typed up to
+  // the field's width (short of the window's last column in a window too
+  // narrow for it), and the cursor after them. Only the count matters, so
+  // what is drawn is asterisks, never the password.
   const auto drawWith = [title = std::u16string(title), subtitle = std::u16string(subtitle),
                          label = std::u16string(label)](std::size_t length) {
     const PopupBox box(58, 78, 10, 8);
@@ -97,44 +76,30 @@ std::optional<Vorlane::SecureChars> ShowPasswordInputPopup(std::u16string_view t
     box.Line(2, subtitle, ConsoleColor::DarkGray);
     box.EmptyLine(3);
     box.Line(4, label, ConsoleColor::Gray);
-    box.EmptyLine(kPasswordFieldRow);
+    box.EmptyLine(kFieldRow);
     box.Line(6, u"Enter  Confirm    Esc  Cancel", ConsoleColor::DarkGray);
     box.DrawBottom();
-    box.OpenField(kPasswordFieldRow);
-    if (length > 0) DrawPasswordField(box, length);
+    box.OpenField(kFieldRow);
+    WriteEcho(std::u16string(length, u'*'), /*masked=*/true, static_cast<std::size_t>(box.FieldCellsInWindow()));
     return box;
   };
-  // The wiping allocator zeroes every block the buffer outgrows and the
-  // destructor zeroes the rest, however the popup is left.
-  Vorlane::SecureChars buffer;
   PopupBox box = drawWith(0);
-  const auto draw = [&] { box = drawWith(buffer.size()); };
+  std::size_t length = 0;
+  // The line editor keeps the characters in wiping memory throughout; only
+  // their count leaves it.
+  std::optional<Vorlane::SecureChars> password =
+      EditLine(LineEcho{true, [&] { return static_cast<std::size_t>(box.FieldCellsInWindow()); }},
+               [&](std::u16string_view typedSoFar) {
+                 length = typedSoFar.size();
+                 return layer.ReadKey([&] { box = drawWith(length); });
+               });
   // Only the number of asterisks stays in view once the popup closes.
-  const auto close = [&] {
-    console.ResetColor();
-    layer.Close([drawWith, length = buffer.size()] {
-      (void)drawWith(length);
-      Vorlane::CurrentConsole().ResetColor();
-    });
-  };
-  for (;;) {
-    const Vorlane::KeyInfo key = layer.ReadKey(draw);
-    if (key.Key == Key::Escape) {
-      close();
-      return std::nullopt;
-    }
-    if (key.Key == Key::Enter) {
-      close();
-      return Vorlane::SecureChars(std::move(buffer));
-    }
-    if (key.Key == Key::Backspace) {
-      if (Vorlane::RemoveLastCharacter(buffer) == 0) continue;
-    } else {
-      if (Vorlane::IsControl(key.KeyChar)) continue;
-      buffer.push_back(key.KeyChar);
-    }
-    DrawPasswordField(box, buffer.size());
-  }
+  Vorlane::CurrentConsole().ResetColor();
+  layer.Close([drawWith, length] {
+    (void)drawWith(length);
+    Vorlane::CurrentConsole().ResetColor();
+  });
+  return password;
 }
 
 }  // namespace Program

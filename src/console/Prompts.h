@@ -17,10 +17,6 @@
 
 namespace Program {
 
-// Takes back the last `cells` echoed cells: they are blanked and the cursor
-// is left where the first of them was.
-void EraseEcho(std::size_t cells);
-
 // The typed text exactly as typed (possibly empty), or nullopt on Esc. The
 // line is gathered in wiping memory, so editing it leaves no copies behind;
 // only the answer itself is a plain string.
@@ -28,20 +24,11 @@ std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt);
 
 // The same line with its keys read by `readKey`, which is given the text
 // typed so far (for a field in a popup that draws it again at a new size).
-// With `echoRoom`, the echo is held as EchoHeld holds it, at the room the
-// function gives when each key comes (a new size changes it).
+// With `echoRoom`, the echo is held to the room it gives when each key comes
+// (a new size changes it), as LineEcho holds it.
 std::optional<std::u16string> ReadLineOrCancel(std::u16string_view prompt,
                                                const std::function<Vorlane::KeyInfo(std::u16string_view)>& readKey,
                                                const std::function<std::size_t()>& echoRoom = {});
-
-// An echo held to the room `echoRoom` gives when called (none: no limit),
-// so that a popup's field never writes past the window's edge: of a line
-// of `length` units only the first `room` are in view, and units typed
-// beyond them are taken but not shown. EchoHeld writes the unit that made
-// the line `length` long when it is in view; EraseHeld takes back the cells
-// in view that shortening the line from `before` to `after` units frees.
-void EchoHeld(char16_t unit, std::size_t length, const std::function<std::size_t()>& echoRoom);
-void EraseHeld(std::size_t before, std::size_t after, const std::function<std::size_t()>& echoRoom);
 
 // The same line, echoed as typed, for a secret that is shown while it is
 // typed (a Base32 key): it never leaves wiping memory.

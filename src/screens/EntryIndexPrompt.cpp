@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "console/LineEditor.h"
 #include "console/PopupLayer.h"
 #include "console/Prompts.h"
 #include "console/SafeConsole.h"
@@ -67,7 +68,7 @@ std::optional<std::int32_t> PromptForEntryIndexInline(std::u16string_view action
       ReturnTo(row, windowTop);
       Vorlane::Console& console = Vorlane::CurrentConsole();
       console.Write(prompt);
-      if (!typed.empty()) console.Write(typed);
+      WriteEcho(typed, LineEcho{});
     });
   };
   for (;;) {
