@@ -11,12 +11,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "aegis/AegisExportBuilder.h"
+#include "AegisBackupSupport.h"
 #include "aegis/AegisImportEntries.h"
 #include "aegis/Json.h"
-#include "crypto/Random.h"
 
 namespace {
 
@@ -58,25 +56,11 @@ Vorlane::SecureBytes SmallValues(std::size_t bytes) {
   return file;
 }
 
-Vorlane::SecureBytes RealEntries(std::int64_t count) {
-  std::vector<Program::TotpEntry> entries;
-  entries.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) {
-    Vorlane::SecureBytes secret(20);
-    Vorlane::RandomBytes(std::span<std::uint8_t>(secret.data(), secret.size()));
-    entries.emplace_back(u"Account", u"Issuer", u"me@example.com", Program::MakeSecret(std::move(secret)), 6, 30,
-                         Program::TotpAlgorithm::Sha1, u"");
-  }
-  const Vorlane::SecureBytes database = Program::BuildAegisVaultContent(entries);
-  Program::ZeroSecrets(entries);
-  return Program::BuildPlaintextAegisExport(database.view());
-}
-
 Vorlane::SecureBytes Shape(std::int64_t shape) {
   switch (shape) {
     case 0: return SmallValues(60 << 20);
     case 1: return SmallValues(15 << 20);
-    default: return RealEntries(100000);
+    default: return Bench::MakePlaintextBackup(100000);
   }
 }
 

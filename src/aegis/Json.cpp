@@ -168,7 +168,13 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
   JsonTreeBuilder(const rapidjson::MemoryStream& stream, JsonDocument& document, std::size_t origin,
                   std::uint32_t maxValues)
       : stream_(stream), document_(document), source_(document.Source().data()), origin_(origin),
-        maxValues_(maxValues) {}
+        maxValues_(maxValues) {
+    // Room for as many waiting items as the source could hold (a value
+    // takes two bytes at the least), reserved once: growing by copies
+    // would touch every item again and hold two copies at the moment it
+    // grows. Only the part that fills is ever touched.
+    items_.reserve(std::min<std::size_t>(maxValues, document.Source().size() / 2 + 1));
+  }
 
   bool Null() { return Scalar(JsonKind::Null, 4); }
   bool Bool(bool b) { return b ? Scalar(JsonKind::True, 4) : Scalar(JsonKind::False, 5); }
