@@ -3,7 +3,7 @@
 // opened with a wrong password. The hostile backups: 64 password slots,
 // each at N = 2^20, r = 4, p = 16 (256 times the work Aegis gives a slot);
 // 131072 slots at N = 2, r = 1, p = 16 (35 MiB); 235635 slots at N = 2,
-// r = 1, p = 1 (just under the 64 MiB a backup may be). Each must be
+// r = 1, p = 1 (62 MiB, near the 64 MiB a backup may be). Each must be
 // answered within 20 times the real one's time: see the ratio counter
 // (hostile over real, both timed in turns in one run).
 #include <benchmark/benchmark.h>
@@ -33,19 +33,20 @@ struct Hostile {
 };
 constexpr Hostile kHostile[] = {{64, "1048576", "4", "16"}, {131072, "2", "1", "16"}, {235635, "2", "1", "1"}};
 
+// Written without white space, as Aegis writes its backups.
 std::string HostileBackup(const Hostile& hostile) {
-  const std::string slot = "{\"type\": 1, \"uuid\": \"x\", \"key\": \"" + std::string(64, 'a') +
-                           "\", \"key_params\": {\"nonce\": \"" + std::string(24, 'b') + "\", \"tag\": \"" +
-                           std::string(32, 'c') + "\"}, \"n\": " + hostile.n + ", \"r\": " + hostile.r +
-                           ", \"p\": " + hostile.p + ", \"salt\": \"" + std::string(64, 'd') + "\"}";
-  std::string json = "{\"version\": 1, \"header\": {\"slots\": [";
+  const std::string slot = "{\"type\":1,\"uuid\":\"x\",\"key\":\"" + std::string(64, 'a') +
+                           "\",\"key_params\":{\"nonce\":\"" + std::string(24, 'b') + "\",\"tag\":\"" +
+                           std::string(32, 'c') + "\"},\"n\":" + hostile.n + ",\"r\":" + hostile.r +
+                           ",\"p\":" + hostile.p + ",\"salt\":\"" + std::string(64, 'd') + "\"}";
+  std::string json = "{\"version\":1,\"header\":{\"slots\":[";
   json.reserve(slot.size() * static_cast<std::size_t>(hostile.slots + 1));
   for (int i = 0; i < hostile.slots; ++i) {
-    if (i != 0) json += ", ";
+    if (i != 0) json += ",";
     json += slot;
   }
-  return json + "], \"params\": {\"nonce\": \"" + std::string(24, 'e') + "\", \"tag\": \"" +
-         std::string(32, 'f') + "\"}}, \"db\": \"AAAA\"}";
+  return json + "],\"params\":{\"nonce\":\"" + std::string(24, 'e') + "\",\"tag\":\"" + std::string(32, 'f') +
+         "\"}},\"db\":\"AAAA\"}";
 }
 
 // Parses the backup and tries the password, as the import does; true when

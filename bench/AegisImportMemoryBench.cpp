@@ -39,7 +39,8 @@ bool ResetPeak() {
 
 // A plaintext backup whose entries are `bytes` of the value 0.
 Vorlane::SecureBytes SmallValues(std::size_t bytes) {
-  const std::string head = "{\"version\":1,\"header\":{\"slots\":null,\"params\":null},\"db\":{\"version\":3,\"entries\":[";
+  const std::string head =
+      "{\"version\":1,\"header\":{\"slots\":null,\"params\":null},\"db\":{\"version\":3,\"entries\":[";
   const std::string tail = "]}}";
   Vorlane::SecureBytes file(bytes);
   std::uint8_t* out = file.data();

@@ -125,8 +125,8 @@ SecureBytes BuildEncryptedAegisExport(std::span<const std::uint8_t> databaseText
   const SecureBytes keyNonce = RandomSecureBytes(Vorlane::AesGcm::kNonceSize);
   const SecureBytes databaseNonce = RandomSecureBytes(Vorlane::AesGcm::kNonceSize);
 
-  const SecureBytes derivedKey = AegisScrypt(passwordBytes.view(), salt.view(), kAegisExportScryptN,
-                                             kAegisExportScryptR, kAegisExportScryptP, 32);
+  const SecureBytes derivedKey =
+      AegisScrypt(passwordBytes.view(), salt.view(), kAegisExportScryptN, kAegisExportScryptR, kAegisExportScryptP, 32);
   const Vorlane::AesGcm::Sealed wrappedKey =
       Vorlane::AesGcm::Encrypt(derivedKey.view(), keyNonce.view(), masterKey.view());
   const Vorlane::AesGcm::Sealed database =

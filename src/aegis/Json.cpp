@@ -167,7 +167,10 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
  public:
   JsonTreeBuilder(const rapidjson::MemoryStream& stream, JsonDocument& document, std::size_t origin,
                   std::uint32_t maxValues)
-      : stream_(stream), document_(document), source_(document.Source().data()), origin_(origin),
+      : stream_(stream),
+        document_(document),
+        source_(document.Source().data()),
+        origin_(origin),
         maxValues_(maxValues) {
     // Room for as many waiting items as the source could hold (a value
     // takes two bytes at the least), reserved once: growing by copies

@@ -96,8 +96,13 @@ Argon2Status FillMapped(KeyArena& area, const Argon2Geometry& geometry, const st
   WipingBuffer<Argon2Block> lastBlocks(geometry.Lanes);
   std::barrier<> sliceDone(static_cast<std::ptrdiff_t>(geometry.Lanes));
   StartGate gate;
-  const LaneWork fill{area, reinterpret_cast<Argon2Block*>(area.data()), geometry, h0, SelectedArgon2Compress(),
-                      sliceDone, lastBlocks.data()};
+  const LaneWork fill{area,
+                      reinterpret_cast<Argon2Block*>(area.data()),
+                      geometry,
+                      h0,
+                      SelectedArgon2Compress(),
+                      sliceDone,
+                      lastBlocks.data()};
   std::vector<std::thread> threads;
   Argon2Status status = Argon2Status::Ok;
   try {

@@ -130,8 +130,8 @@ void Pbkdf2Sha256(std::span<const std::uint8_t> password, std::span<const std::u
 
 }  // namespace
 
-Vorlane::SecureBytes Scrypt(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                            std::int32_t n, std::int32_t r, std::int32_t p, std::int32_t outputLength) {
+Vorlane::SecureBytes Scrypt(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt, std::int32_t n,
+                            std::int32_t r, std::int32_t p, std::int32_t outputLength) {
   if (n < 2 || (n & (n - 1)) != 0) throw Vorlane::ArgumentOutOfRangeError(u"n");
   if (r < 1) throw Vorlane::ArgumentOutOfRangeError(u"r");
   // B, p blocks of 128 * r bytes, goes through PBKDF2 whole.
