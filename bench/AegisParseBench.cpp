@@ -13,27 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "AegisBackupSupport.h"
 #include "BenchSupport.h"
-#include "aegis/AegisExportBuilder.h"
 #include "aegis/AegisImportEntries.h"
 #include "aegis/Json.h"
-#include "crypto/Random.h"
 
 namespace {
-
-Vorlane::SecureBytes MakeBackup(std::int64_t count) {
-  std::vector<Program::TotpEntry> entries;
-  entries.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) {
-    Vorlane::SecureBytes secret(20);
-    Vorlane::RandomBytes(std::span<std::uint8_t>(secret.data(), secret.size()));
-    const std::u16string n = u"Account " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
-    entries.emplace_back(n, u"Issuer", u"me@example.com", Program::MakeSecret(std::move(secret)), 6, 30,
-                         Program::TotpAlgorithm::Sha1, u"");
-  }
-  const Vorlane::SecureBytes database = Program::BuildAegisVaultContent(entries);
-  return Program::BuildPlaintextAegisExport(database.view());
-}
 
 // As the import does: the file's bytes are handed to the parser.
 void ReadBackup(Vorlane::SecureBytes file) {
@@ -52,7 +37,7 @@ void BareSaxPass(const Vorlane::SecureBytes& backup) {
 }
 
 void AegisReadOverBareSax(benchmark::State& state) {
-  const Vorlane::SecureBytes backup = MakeBackup(state.range(0));
+  const Vorlane::SecureBytes backup = Bench::MakePlaintextBackup(state.range(0));
   std::chrono::nanoseconds ours{0};
   std::chrono::nanoseconds bare{0};
   bool oursFirst = true;

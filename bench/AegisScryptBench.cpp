@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "crypto/Scrypt.h"
+#include "aegis/AegisScrypt.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ const std::array<std::uint8_t, 8> kPassword{'p', 'a', 's', 's', 'w', 'o', 'r', '
 const std::array<std::uint8_t, 32> kSalt{1, 2, 3, 4, 5, 6, 7, 8};
 
 void BM_AegisScrypt(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Vorlane::AegisScrypt(kPassword, kSalt, 32768, 8, 1, 32));
+  for (auto _ : state) benchmark::DoNotOptimize(Program::AegisScrypt(kPassword, kSalt, 32768, 8, 1, 32));
 }
 BENCHMARK(BM_AegisScrypt)->Unit(benchmark::kMillisecond);
 

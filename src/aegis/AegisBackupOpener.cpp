@@ -1,11 +1,12 @@
 #include "aegis/AegisBackupOpener.h"
 
 #include <optional>
+#include <vector>
 
-#include "crypto/AesGcm.h"
+#include "aegis/AegisScrypt.h"
 #include "aegis/JsonFieldReaders.h"
-#include "crypto/Scrypt.h"
 #include "aegis/TextCodecs.h"
+#include "crypto/AesGcm.h"
 #include "platform/Errors.h"
 #include "platform/Utf16.h"
 
@@ -18,15 +19,6 @@ using Vorlane::SecureBytes;
 
 namespace {
 
-// Aegis gives each password slot N = 2^15, r = 8 and p = 1, and a backup one
-// or two of them. scrypt's time grows with N * r * p, so that product, summed
-// over the slots, is the work a backup asks for. Sixteen of Aegis's slots
-// take a few seconds; one slot may ask for 256 times Aegis's work, and a
-// file of 64 MiB holds hundreds of thousands of slots.
-constexpr std::int64_t kAegisSlotWork = std::int64_t{32768} * 8 * 1;
-constexpr std::int64_t kMaxAegisSlots = 16;
-constexpr std::int64_t kMaxScryptWork = kMaxAegisSlots * kAegisSlotWork;
-
 bool Has(const JsonValue& object, std::string_view name, JsonKind kind) {
   const JsonValue* value = object.Find(name);
   return value != nullptr && value->Kind() == kind;
@@ -34,45 +26,49 @@ bool Has(const JsonValue& object, std::string_view name, JsonKind kind) {
 
 bool IsPasswordSlot(const JsonValue& slot) { return slot.IsObject() && GetJsonInt32(slot, "type", -1) == 1; }
 
-// The most scrypt work the walk over the slots could do: every password
-// slot's N * r * p up to the first whose parameters are refused, as the walk
-// ends there. Counting stops once it is over the budget.
-std::int64_t WorstCaseScryptWork(const JsonValue& slots) {
-  std::int64_t work = 0;
-  for (const JsonValue& slot : slots.Elements()) {
-    if (!IsPasswordSlot(slot)) continue;
-    const std::int32_t n = GetJsonInt32(slot, "n", 0);
-    const std::int32_t r = GetJsonInt32(slot, "r", 0);
-    const std::int32_t p = GetJsonInt32(slot, "p", 0);
-    try {
-      Vorlane::ValidateAegisScryptParameters(n, r, p);
-    } catch (const InvalidDataError&) {
-      break;
-    }
-    work += std::int64_t{n} * r * p;
-    if (work > kMaxScryptWork) break;
-  }
-  return work;
-}
+// Everything of one password slot that its turn needs, read and checked.
+struct PasswordSlot {
+  std::int32_t n, r, p;
+  SecureBytes salt;
+  SecureBytes keyNonce;
+  SecureBytes keyTag;
+  SecureBytes wrappedKey;
+};
 
-// The master key when this password slot opens with the password; nothing
-// when its tag check fails. Malformed slots raise.
-std::optional<SecureBytes> TryOpenSlot(const JsonValue& slot, const SecureBytes& passwordBytes) {
+PasswordSlot ReadPasswordSlot(const JsonValue& slot, AegisSlotBudget& budget) {
   const std::int32_t n = GetJsonInt32(slot, "n", 0);
   const std::int32_t r = GetJsonInt32(slot, "r", 0);
   const std::int32_t p = GetJsonInt32(slot, "p", 0);
-  Vorlane::ValidateAegisScryptParameters(n, r, p);
-  const SecureBytes salt = ParseHex(GetJsonString(slot, "salt"), 32, u"Aegis scrypt salt");
-  const SecureBytes derivedKey = Vorlane::AegisScrypt(passwordBytes.view(), salt.view(), n, r, p, 32);
-
+  ValidateAegisScryptParameters(n, r, p);
+  budget.Charge(n, r, p);
+  SecureBytes salt = ParseHex(GetJsonString(slot, "salt"), 32, u"Aegis scrypt salt");
   const JsonValue* keyParams = slot.Find("key_params");
   if (keyParams == nullptr || !keyParams->IsObject())
     throw InvalidDataError(u"Aegis password slot is missing key parameters.");
-  const SecureBytes keyNonce = ParseHex(GetJsonString(*keyParams, "nonce"), 12, u"Aegis key nonce");
-  const SecureBytes keyTag = ParseHex(GetJsonString(*keyParams, "tag"), 16, u"Aegis key tag");
-  const SecureBytes wrappedKey = ParseHex(GetJsonString(slot, "key"), 32, u"Aegis wrapped master key");
+  SecureBytes keyNonce = ParseHex(GetJsonString(*keyParams, "nonce"), 12, u"Aegis key nonce");
+  SecureBytes keyTag = ParseHex(GetJsonString(*keyParams, "tag"), 16, u"Aegis key tag");
+  SecureBytes wrappedKey = ParseHex(GetJsonString(slot, "key"), 32, u"Aegis wrapped master key");
+  return PasswordSlot{n, r, p, std::move(salt), std::move(keyNonce), std::move(keyTag), std::move(wrappedKey)};
+}
+
+// Every password slot (type 1), in order, each read whole and all of them
+// weighed together before the first derivation: a malformed slot, one slot
+// too many or too much work refuses the backup whatever the password.
+std::vector<PasswordSlot> ReadPasswordSlots(const JsonValue& slots) {
+  AegisSlotBudget budget;
+  std::vector<PasswordSlot> read;
+  for (const JsonValue& slot : slots.Elements())
+    if (IsPasswordSlot(slot)) read.push_back(ReadPasswordSlot(slot, budget));
+  return read;
+}
+
+// The master key when this password slot opens with the password; nothing
+// when its tag check fails.
+std::optional<SecureBytes> TryOpenSlot(const PasswordSlot& slot, const SecureBytes& passwordBytes) {
+  const SecureBytes derivedKey = AegisScrypt(passwordBytes.view(), slot.salt.view(), slot.n, slot.r, slot.p, 32);
   try {
-    return Vorlane::AesGcm::Decrypt(derivedKey.view(), keyNonce.view(), wrappedKey.view(), keyTag.view());
+    return Vorlane::AesGcm::Decrypt(derivedKey.view(), slot.keyNonce.view(), slot.wrappedKey.view(),
+                                    slot.keyTag.view());
   } catch (const Vorlane::CryptographicError&) {
     return std::nullopt;  // made for another password: try the next slot
   }
@@ -90,16 +86,10 @@ SecureBytes DecryptAegisDatabase(const JsonValue& root, std::span<const char16_t
   if (!Has(root, "db", JsonKind::String))
     throw InvalidDataError(u"Encrypted Aegis backup has an invalid database payload.");
 
-  const JsonValue& slots = *header.Find("slots");
-  // Refused before the first derivation, whatever the password.
-  if (WorstCaseScryptWork(slots) > kMaxScryptWork)
-    throw InvalidDataError(u"Aegis backup asks for more key-derivation work than " + Vorlane::ToU16(kMaxAegisSlots) +
-                           u" password slots of Aegis's own strength.");
-
+  const std::vector<PasswordSlot> slots = ReadPasswordSlots(*header.Find("slots"));
   const SecureBytes passwordBytes = Vorlane::Utf16ToUtf8Secure(password);
   std::optional<SecureBytes> masterKey;
-  for (const JsonValue& slot : slots.Elements()) {
-    if (!IsPasswordSlot(slot)) continue;
+  for (const PasswordSlot& slot : slots) {
     masterKey = TryOpenSlot(slot, passwordBytes);
     if (masterKey) break;
   }

@@ -4,7 +4,7 @@
 #include "aegis/BackupWriter.h"
 #include "aegis/Json.h"
 #include "aegis/JsonFieldReaders.h"
-#include "crypto/Scrypt.h"
+#include "aegis/AegisScrypt.h"
 #include "aegis/TextCodecs.h"
 #include "crypto/Random.h"
 #include "platform/Utf16.h"
@@ -125,8 +125,8 @@ SecureBytes BuildEncryptedAegisExport(std::span<const std::uint8_t> databaseText
   const SecureBytes keyNonce = RandomSecureBytes(Vorlane::AesGcm::kNonceSize);
   const SecureBytes databaseNonce = RandomSecureBytes(Vorlane::AesGcm::kNonceSize);
 
-  const SecureBytes derivedKey = Vorlane::AegisScrypt(passwordBytes.view(), salt.view(), kAegisExportScryptN,
-                                             kAegisExportScryptR, kAegisExportScryptP, 32);
+  const SecureBytes derivedKey =
+      AegisScrypt(passwordBytes.view(), salt.view(), kAegisExportScryptN, kAegisExportScryptR, kAegisExportScryptP, 32);
   const Vorlane::AesGcm::Sealed wrappedKey =
       Vorlane::AesGcm::Encrypt(derivedKey.view(), keyNonce.view(), masterKey.view());
   const Vorlane::AesGcm::Sealed database =

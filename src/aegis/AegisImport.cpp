@@ -29,6 +29,10 @@ constexpr std::u16string_view kTitle = u"IMPORT - AEGIS";
 constexpr std::u16string_view kFailurePrefix = u"Could not import Aegis export: ";
 constexpr std::int32_t kResultPauseMs = 3000;
 
+// A backup file as large as the import reads, at 8 bytes a value, is still
+// within what the parser takes.
+static_assert(kMaxAegisBackupBytes / 8 <= Program::kMaxJsonValues);
+
 void ShowImportPopup(std::u16string_view message) { ShowMessagePopup(kTitle, message, ConsoleColor::Red); }
 
 // The password popup and the decryption. nullopt when the user cancelled or

@@ -165,8 +165,19 @@ class WipingStackAllocator {
 // source position fixes both cases.
 class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonTreeBuilder> {
  public:
-  JsonTreeBuilder(const rapidjson::MemoryStream& stream, JsonDocument& document, std::size_t origin)
-      : stream_(stream), document_(document), source_(document.Source().data()), origin_(origin) {}
+  JsonTreeBuilder(const rapidjson::MemoryStream& stream, JsonDocument& document, std::size_t origin,
+                  std::uint32_t maxValues)
+      : stream_(stream),
+        document_(document),
+        source_(document.Source().data()),
+        origin_(origin),
+        maxValues_(maxValues) {
+    // Room for as many waiting items as the source could hold (a value
+    // takes two bytes at the least), reserved once: growing by copies
+    // would touch every item again and hold two copies at the moment it
+    // grows. Only the part that fills is ever touched.
+    items_.reserve(std::min<std::size_t>(maxValues, document.Source().size() / 2 + 1));
+  }
 
   bool Null() { return Scalar(JsonKind::Null, 4); }
   bool Bool(bool b) { return b ? Scalar(JsonKind::True, 4) : Scalar(JsonKind::False, 5); }
@@ -311,6 +322,13 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
   }
 
   bool Attach(JsonValue value) {
+    // Counted as each value ends, before it waits for its container: the
+    // items waiting and the tree stay in proportion to what a backup holds.
+    if (values_ == maxValues_) {
+      failure_ = "The document holds more than " + std::to_string(maxValues_) + " values, more than any backup.";
+      return false;
+    }
+    ++values_;
     if (frames_.empty()) {
       root_ = std::move(value);
       return true;
@@ -323,6 +341,8 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
   JsonDocument& document_;
   const std::uint8_t* source_;
   std::size_t origin_;
+  std::uint32_t maxValues_;
+  std::uint32_t values_ = 0;
   std::vector<Frame> frames_;
   // Grows by moves only: a copy of a value would take an owner of the
   // document into the document itself.
@@ -410,7 +430,7 @@ JsonValue ParseJson(Vorlane::SecureBytes&& bytes, JsonReaderOptions options) {
   const auto* text = reinterpret_cast<const char*>(source.data()) + origin;
   const std::size_t length = source.size() - origin;
   rapidjson::MemoryStream stream(text, length);
-  JsonTreeBuilder builder(stream, *document, origin);
+  JsonTreeBuilder builder(stream, *document, origin, options.maxValues);
   const bool wellFormed = IsValidUtf8(reinterpret_cast<const unsigned char*>(text), length);
 
   rapidjson::ParseResult result;

@@ -31,9 +31,17 @@ class JsonError : public Vorlane::Error {
   using Vorlane::Error::Error;
 };
 
+// The most values (of every kind, containers and the root included) one
+// document may hold. Backups are files of at most 64 MiB, and no backup
+// spends under 8 bytes on a value (Aegis's own, minified, spend about 17),
+// so no backup holds more; a document of that many small values would
+// otherwise take some 80 bytes of memory for each of them while it is read.
+inline constexpr std::uint32_t kMaxJsonValues = std::uint32_t{64} * 1024 * 1024 / 8;
+
 struct JsonReaderOptions {
   bool allowComments = false;       // "//" and "/* */" count as white space
   bool allowTrailingCommas = false;  // "[1,]" and {"a":1,}
+  std::uint32_t maxValues = kMaxJsonValues;  // more is refused as it is read
 };
 
 // Comments and trailing commas allowed, as backups from other tools need.
@@ -182,8 +190,8 @@ inline constexpr int kMaxJsonDepth = 64;
 // Parses one JSON document (UTF-8, an optional leading byte-order mark
 // skipped). Raises JsonError for anything that is not valid JSON under the
 // options, including invalid UTF-8, lone surrogates, raw control characters
-// in strings and anything after the root value, and for a document of 4 GiB
-// or more.
+// in strings and anything after the root value, for a document of more
+// values than the options allow, and for a document of 4 GiB or more.
 JsonValue ParseJson(std::span<const std::uint8_t> utf8, JsonReaderOptions options);
 JsonValue ParseJson(std::string_view utf8, JsonReaderOptions options);
 // The same over bytes the tree takes over as its private copy, for a caller

@@ -43,6 +43,7 @@ class StartGate {
 };
 
 struct LaneWork {
+  KeyArena& Area;
   Argon2Block* Memory;
   const Argon2Geometry& Geometry;
   const std::uint8_t (&H0)[64];
@@ -64,7 +65,8 @@ void FirstBlock(const LaneWork& fill, std::uint32_t lane, std::uint32_t column) 
 
 // Every thread waits for the others at the end of each slice, since the next
 // slice may refer to any lane's finished segments. After the last one, each
-// keeps its lane's last block for the caller and zeroes its lane.
+// keeps its lane's last block for the caller and zeroes its lane: the lanes
+// zero the area in parallel.
 __attribute__((noinline)) void RunLane(const LaneWork& fill, std::uint32_t lane) {
   const Argon2Geometry& geometry = fill.Geometry;
   FirstBlock(fill, lane, 0);
@@ -75,9 +77,10 @@ __attribute__((noinline)) void RunLane(const LaneWork& fill, std::uint32_t lane)
       if (geometry.Lanes > 1) fill.SliceDone.arrive_and_wait();
     }
   }
-  Argon2Block* laneStart = fill.Memory + std::uint64_t{lane} * geometry.LaneLength;
+  const std::size_t laneBytes = std::size_t{geometry.LaneLength} * sizeof(Argon2Block);
+  const Argon2Block* laneStart = fill.Memory + std::uint64_t{lane} * geometry.LaneLength;
   std::memcpy(&fill.LastBlocks[lane], laneStart + geometry.LaneLength - 1, sizeof(Argon2Block));
-  Cleanse(laneStart, std::size_t{geometry.LaneLength} * sizeof(Argon2Block));
+  fill.Area.ZeroPart(std::size_t{lane} * laneBytes, laneBytes);
 }
 
 void LaneThread(const LaneWork& fill, std::uint32_t lane, StartGate& gate) {
@@ -86,29 +89,20 @@ void LaneThread(const LaneWork& fill, std::uint32_t lane, StartGate& gate) {
   ScrubStackBelow();
 }
 
-// The working area, given back on every way out. The lanes zero their own
-// parts once they are done; an area the lanes never ran on holds nothing.
-class WorkArea {
- public:
-  explicit WorkArea(std::size_t bytes) noexcept : bytes_(bytes), memory_(MapKeyArena(bytes)) {}
-  ~WorkArea() { UnmapKeyArena(memory_, bytes_); }
-  WorkArea(const WorkArea&) = delete;
-  WorkArea& operator=(const WorkArea&) = delete;
-  Argon2Block* Blocks() const noexcept { return reinterpret_cast<Argon2Block*>(memory_); }
-
- private:
-  std::size_t bytes_;
-  std::uint8_t* memory_;
-};
-
 // Everything that allocates (the lanes' last blocks, the barrier, the
 // threads) happens here, inside the caller's guard, while the area is held.
-Argon2Status FillMapped(Argon2Block* memory, const Argon2Geometry& geometry, const std::uint8_t (&h0)[64],
+Argon2Status FillMapped(KeyArena& area, const Argon2Geometry& geometry, const std::uint8_t (&h0)[64],
                         Argon2Block& lastColumn) {
   WipingBuffer<Argon2Block> lastBlocks(geometry.Lanes);
   std::barrier<> sliceDone(static_cast<std::ptrdiff_t>(geometry.Lanes));
   StartGate gate;
-  const LaneWork fill{memory, geometry, h0, SelectedArgon2Compress(), sliceDone, lastBlocks.data()};
+  const LaneWork fill{area,
+                      reinterpret_cast<Argon2Block*>(area.data()),
+                      geometry,
+                      h0,
+                      SelectedArgon2Compress(),
+                      sliceDone,
+                      lastBlocks.data()};
   std::vector<std::thread> threads;
   Argon2Status status = Argon2Status::Ok;
   try {
@@ -140,10 +134,12 @@ Argon2Status FillMapped(Argon2Block* memory, const Argon2Geometry& geometry, con
 
 Argon2Status FillArgon2Lanes(const Argon2Geometry& geometry, const std::uint8_t (&h0)[64],
                              Argon2Block& lastColumn) noexcept {
-  const WorkArea area(std::size_t{geometry.Blocks} * sizeof(Argon2Block));
-  if (area.Blocks() == nullptr) return Argon2Status::MemoryAllocationError;
+  // Given back on every way out, zeroed by the lanes or, where they never
+  // ran, by the arena itself.
+  KeyArena area(std::size_t{geometry.Blocks} * sizeof(Argon2Block));
+  if (area.empty()) return Argon2Status::MemoryAllocationError;
   try {
-    return FillMapped(area.Blocks(), geometry, h0, lastColumn);
+    return FillMapped(area, geometry, h0, lastColumn);
   } catch (const std::bad_alloc&) {
     return Argon2Status::MemoryAllocationError;
   } catch (const std::length_error&) {

@@ -1,17 +1,14 @@
 #include "crypto/KeyArena.h"
 
-#include <atomic>
-
 #include "platform/PageMemory.h"
+#include "platform/SecureBuffer.h"
 
 namespace Vorlane {
 namespace {
 
 std::atomic<KeyArenaObserver> g_observer{nullptr};
 
-}  // namespace
-
-std::uint8_t* MapKeyArena(std::size_t bytes) noexcept {
+std::uint8_t* Map(std::size_t bytes) noexcept {
   // Aligned to huge pages, every part of an area can be one; elsewhere that
   // costs a little unused address space and nothing else.
   auto* arena = static_cast<std::uint8_t*>(MapHugePageAligned(bytes));
@@ -25,10 +22,20 @@ std::uint8_t* MapKeyArena(std::size_t bytes) noexcept {
   return arena;
 }
 
-void UnmapKeyArena(std::uint8_t* arena, std::size_t bytes) noexcept {
-  if (arena == nullptr) return;
-  if (const KeyArenaObserver observer = g_observer.load()) observer(arena, bytes);
-  UnmapPages(arena, RoundUpToHugePages(bytes));
+}  // namespace
+
+KeyArena::KeyArena(std::size_t bytes) noexcept : bytes_(bytes), data_(Map(bytes)) {}
+
+KeyArena::~KeyArena() {
+  if (data_ == nullptr) return;
+  if (zeroed_.load() != bytes_) Cleanse(data_, bytes_);
+  if (const KeyArenaObserver observer = g_observer.load()) observer(data_, bytes_);
+  UnmapPages(data_, RoundUpToHugePages(bytes_));
+}
+
+void KeyArena::ZeroPart(std::size_t offset, std::size_t bytes) noexcept {
+  Cleanse(data_ + offset, bytes);
+  zeroed_.fetch_add(bytes);
 }
 
 KeyArenaObserver ExchangeKeyArenaObserver(KeyArenaObserver observer) noexcept { return g_observer.exchange(observer); }

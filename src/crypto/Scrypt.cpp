@@ -3,9 +3,9 @@
 #include <openssl/evp.h>
 
 #include <cstring>
-#include <utility>
-
+#include <limits>
 #include <new>
+#include <utility>
 
 #include "crypto/KeyArena.h"
 #include "platform/Errors.h"
@@ -15,8 +15,6 @@ namespace Vorlane {
 namespace {
 
 using Words = Vorlane::WipingBuffer<std::uint32_t>;
-
-constexpr std::int64_t kMaxTableBytes = 512LL * 1024 * 1024;
 
 std::uint32_t LoadLe(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
@@ -78,31 +76,27 @@ void BlockMixWords(const std::uint32_t* in, std::uint32_t* out, std::uint32_t* t
   }
 }
 
-// ROMix's table of N blocks, up to 512 MiB derived from the password: where
-// the Argon2 work area lives, kept out of swap where the process may lock
-// memory, and zeroed before it is given back, however the derivation ends.
+// ROMix's table of N blocks, derived from the password: a key arena, which
+// is zeroed before it is given back however the derivation ends. One
+// derivation fills one table for each of its p blocks in turn.
 class Table {
  public:
-  explicit Table(std::size_t words)
-      : bytes_(words * sizeof(std::uint32_t)), words_(reinterpret_cast<std::uint32_t*>(Vorlane::MapKeyArena(bytes_))) {
-    if (words_ == nullptr) throw std::bad_alloc();
+  Table(std::size_t n, std::size_t r) : arena_(TableBytes(n, r)) {
+    if (arena_.empty()) throw std::bad_alloc();
   }
-  ~Table() {
-    Vorlane::Cleanse(words_, bytes_);
-    Vorlane::UnmapKeyArena(reinterpret_cast<std::uint8_t*>(words_), bytes_);
-  }
-  Table(const Table&) = delete;
-  Table& operator=(const Table&) = delete;
-  std::uint32_t* data() const noexcept { return words_; }
+  std::uint32_t* data() const noexcept { return reinterpret_cast<std::uint32_t*>(arena_.data()); }
 
  private:
-  std::size_t bytes_;
-  std::uint32_t* words_;
+  static std::size_t TableBytes(std::size_t n, std::size_t r) {
+    if (n > std::numeric_limits<std::size_t>::max() / 128 / r) throw std::bad_alloc();
+    return n * 128 * r;
+  }
+
+  Vorlane::KeyArena arena_;
 };
 
-void RomixWords(std::uint32_t* x, std::size_t n, std::size_t r) {
+void RomixWords(std::uint32_t* x, std::size_t n, std::size_t r, const Table& v) {
   const std::size_t blockWords = 32 * r;
-  const Table v(n * blockWords);
   Words y(blockWords);
   Words t(16);
   // V_0 = X and V_(i+1) = BlockMix(V_i): each mix writes straight into the table.
@@ -136,28 +130,26 @@ void Pbkdf2Sha256(std::span<const std::uint8_t> password, std::span<const std::u
 
 }  // namespace
 
-void ValidateAegisScryptParameters(std::int32_t n, std::int32_t r, std::int32_t p) {
-  if (n < 2 || n > 1048576 || (n & (n - 1)) != 0)
-    throw Vorlane::InvalidDataError(u"Aegis backup contains an unsupported scrypt N parameter.");
-  if (r < 1 || r > 64 || p < 1 || p > 16)
-    throw Vorlane::InvalidDataError(u"Aegis backup contains unsupported scrypt r/p parameters.");
-  if (std::int64_t{n} * 128 * r > kMaxTableBytes)
-    throw Vorlane::InvalidDataError(u"Aegis scrypt parameters request too much memory.");
-}
-
-Vorlane::SecureBytes AegisScrypt(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                                 std::int32_t n, std::int32_t r, std::int32_t p, std::int32_t outputLength) {
-  ValidateAegisScryptParameters(n, r, p);
+Vorlane::SecureBytes Scrypt(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt, std::int32_t n,
+                            std::int32_t r, std::int32_t p, std::int32_t outputLength) {
+  if (n < 2 || (n & (n - 1)) != 0) throw Vorlane::ArgumentOutOfRangeError(u"n");
+  if (r < 1) throw Vorlane::ArgumentOutOfRangeError(u"r");
+  // B, p blocks of 128 * r bytes, goes through PBKDF2 whole.
+  if (p < 1 || std::int64_t{128} * r * p > std::numeric_limits<std::int32_t>::max())
+    throw Vorlane::ArgumentOutOfRangeError(u"p");
   if (outputLength < 1) throw Vorlane::ArgumentOutOfRangeError(u"outputLength");
   const auto blockBytes = static_cast<std::size_t>(128 * r);
   Vorlane::SecureBytes b(blockBytes * static_cast<std::size_t>(p));
   Pbkdf2Sha256(password, salt, b.span());
-  Words x(blockBytes / 4);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(p); ++i) {
-    std::span<std::uint8_t> block = b.span().subspan(i * blockBytes, blockBytes);
-    LoadWords(block, x.data());
-    RomixWords(x.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(r));
-    StoreWords(x.data(), block);
+  {
+    const Table table(static_cast<std::size_t>(n), static_cast<std::size_t>(r));
+    Words x(blockBytes / 4);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(p); ++i) {
+      std::span<std::uint8_t> block = b.span().subspan(i * blockBytes, blockBytes);
+      LoadWords(block, x.data());
+      RomixWords(x.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(r), table);
+      StoreWords(x.data(), block);
+    }
   }
   Vorlane::SecureBytes result(static_cast<std::size_t>(outputLength));
   Pbkdf2Sha256(password, b.view(), result.span());
@@ -166,9 +158,10 @@ Vorlane::SecureBytes AegisScrypt(std::span<const std::uint8_t> password, std::sp
 }
 
 void ScryptRomix(std::span<std::uint8_t> block, std::int32_t n, std::int32_t r) {
+  const Table table(static_cast<std::size_t>(n), static_cast<std::size_t>(r));
   Words x(block.size() / 4);
   LoadWords(block, x.data());
-  RomixWords(x.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(r));
+  RomixWords(x.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(r), table);
   StoreWords(x.data(), block);
 }
 

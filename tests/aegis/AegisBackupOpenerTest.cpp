@@ -155,7 +155,12 @@ TEST(AegisBackupOpenerTest, SlotWalk) {
        "invalid: Aegis backup contains an unsupported scrypt N parameter."},
       {"n 1000 ends the walk", {badN.Json(), PasswordSlot(u"pw").Json()}, u"pw",
        "invalid: Aegis backup contains an unsupported scrypt N parameter."},
-      {"an opened slot ends the walk", {PasswordSlot(u"pw").Json(), badN.Json()}, u"pw", opened},
+      {"every slot is checked before the first is tried", {PasswordSlot(u"pw").Json(), badN.Json()}, u"pw",
+       "invalid: Aegis backup contains an unsupported scrypt N parameter."},
+      {"three password slots and a biometric one, the last password slot opening",
+       {PasswordSlot(u"other", 16, 1, 1, 7).Json(), other.Json(), PasswordSlot(u"else", 16, 2, 1, 9).Json(),
+        PasswordSlot(u"pw", 16, 1, 2).Json()},
+       u"pw", opened},
       {"empty password", {PasswordSlot(u"").Json()}, u"", opened},
       {"non-ASCII password", {PasswordSlot(u"p\u00e4ss\U0001F511").Json()}, u"p\u00e4ss\U0001F511", opened},
   };
@@ -163,19 +168,20 @@ TEST(AegisBackupOpenerTest, SlotWalk) {
       << c.what;
 }
 
-// Every scrypt derivation maps one table per block of p; counting them
-// counts the derivations.
+// Every scrypt derivation maps one table; counting them counts the
+// derivations.
 int g_tablesMapped = 0;
 void CountTable(const std::uint8_t*, std::size_t) { ++g_tablesMapped; }
 
-// The work of all password slots together is weighed before the first
-// derivation. The slots here that claim Aegis's costs or more hold fields
-// that would never open; only the cheap one really opens.
-TEST(AegisBackupOpenerTest, KeyDerivationWorkOverTheBudgetIsRefusedBeforeAnyDerivation) {
+// The number and work of all password slots together are weighed before
+// the first derivation. The slots here that claim Aegis's costs or more hold
+// fields that would never open; only the cheap one really opens.
+TEST(AegisBackupOpenerTest, SlotsOverTheBudgetAreRefusedBeforeAnyDerivation) {
   const Database db(kDatabase);
   const std::string opened = std::string("opened: ") + kDatabase;
   const std::string refused =
       "invalid: Aegis backup asks for more key-derivation work than 16 password slots of Aegis's own strength.";
+  const std::string tooMany = "invalid: Aegis backup holds more than 32 password slots.";
   const auto costing = [](const char* n, const char* r, const char* p, const char* type = "1") {
     Slot slot = PasswordSlot(u"other");
     slot.n = n;
@@ -193,6 +199,7 @@ TEST(AegisBackupOpenerTest, KeyDerivationWorkOverTheBudgetIsRefusedBeforeAnyDeri
   const std::string hostile = costing("1048576", "4", "16");
   const std::string opens = PasswordSlot(u"pw").Json();  // N * r * p = 16
   const std::string badN = costing("1000", "8", "1");
+  const std::string cheapWide = costing("2", "1", "16");
 
   struct Case {
     const char* what;
@@ -207,9 +214,13 @@ TEST(AegisBackupOpenerTest, KeyDerivationWorkOverTheBudgetIsRefusedBeforeAnyDeri
       {"15 of Aegis's slots and a cheap one fit", plus({opens}, times(15, aegis)), opened, 1},
       {"slots of other types are never derived", plus({opens}, times(64, costing("1048576", "4", "16", "2"))),
        opened, 1},
-      {"the walk ends at refused parameters", plus({opens, badN}, times(64, hostile)), opened, 1},
+      {"refused parameters after the opening slot refuse the backup", plus({opens, badN}, times(64, hostile)),
+       "invalid: Aegis backup contains an unsupported scrypt N parameter.", 0},
       {"refused parameters first keep their own message", plus({badN}, times(64, hostile)),
        "invalid: Aegis backup contains an unsupported scrypt N parameter.", 0},
+      {"32 password slots are tried", plus(times(31, cheapWide), {opens}), opened, 32},
+      {"33 are refused, the cheapest too", plus(times(32, cheapWide), {opens}), tooMany, 0},
+      {"many biometric slots are skipped", plus(times(1000, costing("2", "1", "16", "2")), {opens}), opened, 1},
   };
   for (const Case& c : cases) {
     g_tablesMapped = 0;
@@ -238,8 +249,13 @@ TEST(AegisBackupOpenerTest, HexFieldsAndKeyParameters) {
   for (const Case& c : cases) {
     Slot slot = PasswordSlot(u"pw");
     c.change(slot);
-    EXPECT_EQ(Outcome(Backup({slot.Json()}, db.Params(), db.payload), u"pw"), "invalid: " + c.expected)
-        << slot.Json();
+    // Malformed after a slot that would open, and refused before any
+    // derivation.
+    const std::string backup = Backup({PasswordSlot(u"pw").Json(), slot.Json()}, db.Params(), db.payload);
+    g_tablesMapped = 0;
+    const Vorlane::ScopedKeyArenaObserver observer(&CountTable);
+    EXPECT_EQ(Outcome(backup, u"pw"), "invalid: " + c.expected) << slot.Json();
+    EXPECT_EQ(g_tablesMapped, 0) << slot.Json();
   }
   // A malformed wrapped key ends the walk even for a wrong password: the
   // fields are read before the unwrap is tried.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Scrypt.h"
+#include "aegis/AegisScrypt.h"
 #include "aegis/TextCodecs.h"
 #include "kit/Seams.h"
 #include "crypto/AesGcm.h"
@@ -80,7 +80,7 @@ inline Slot PasswordSlot(std::u16string_view password, std::int32_t n = 16, std:
   const Vorlane::SecureBytes salt(std::vector<std::uint8_t>(32, seed));
   const Vorlane::SecureBytes nonce(std::vector<std::uint8_t>(12, static_cast<std::uint8_t>(seed + 1)));
   const Vorlane::SecureBytes passwordBytes = Vorlane::Utf16ToUtf8Secure(password);
-  const Vorlane::SecureBytes key = Vorlane::AegisScrypt(passwordBytes.view(), salt.view(), n, r, p, 32);
+  const Vorlane::SecureBytes key = Program::AegisScrypt(passwordBytes.view(), salt.view(), n, r, p, 32);
   const auto sealed = Vorlane::AesGcm::Encrypt(key.view(), nonce.view(), TestMasterKey().view());
   Slot slot;
   slot.n = std::to_string(n);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Utf16.h"
@@ -175,6 +176,37 @@ TEST(JsonTest, TreesLargerThanTheirSourceAreWhole) {
   EXPECT_EQ(elements[299998].Members().at(0).name, "a");
   EXPECT_EQ(elements[299999].StringUtf8(), "\n");
   EXPECT_EQ(elements[300000].StringUtf8(), "end");
+}
+
+// Every value counts, containers and the root included, as it ends; one
+// more than allowed stops the reading there.
+TEST(JsonTest, ValuesPastTheLimitAreRefused) {
+  EXPECT_EQ(kLenientJson.maxValues, Program::kMaxJsonValues);
+  EXPECT_EQ(kStrictJson.maxValues, Program::kMaxJsonValues);
+  struct Case {
+    std::string text;
+    std::uint32_t maxValues;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"[1,2,3,4]", 5, "read"},
+      {"[1,2,3,4,5]", 5, "The document holds more than 5 values, more than any backup."},
+      {"{\"a\":[1],\"b\":{}}", 4, "read"},
+      {"{\"a\":[1],\"b\":{},\"c\":null}", 4,
+       "The document holds more than 4 values, more than any backup."},
+      {"[[[[]]]]", 3, "The document holds more than 3 values, more than any backup."},
+      {"\"alone\"", 1, "read"},
+  };
+  for (const Case& c : cases) {
+    std::string outcome = "read";
+    try {
+      (void)ParseJson(c.text, Program::JsonReaderOptions{false, false, c.maxValues});
+    } catch (const JsonError& error) {
+      outcome = error.what();
+      outcome.erase(std::min(outcome.find(" Line "), outcome.size()));  // where RapidJSON stopped
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.text;
+  }
 }
 
 TEST(JsonTest, MalformedUtf8IsToldWhereItStands) {

@@ -12,6 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/Seams.h"
 
 namespace {
 
@@ -55,25 +59,70 @@ bool MayLockMemory(std::size_t bytes) {
 }
 
 TEST(KeyArenaTest, GivesZeroedAlignedMemoryAdvisedForHugePagesAndLocked) {
-  std::uint8_t* arena = Vorlane::MapKeyArena(kOddSize);
-  ASSERT_NE(arena, nullptr);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(arena) % (2 * kMiB), 0u);
-  EXPECT_TRUE(std::all_of(arena, arena + kOddSize, [](std::uint8_t b) { return b == 0; }));
-  std::fill(arena, arena + kOddSize, std::uint8_t{0xA5});
+  std::uint8_t* start = nullptr;
+  {
+    const Vorlane::KeyArena arena(kOddSize);
+    ASSERT_FALSE(arena.empty());
+    start = arena.data();
+    EXPECT_EQ(arena.size(), kOddSize);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % (2 * kMiB), 0u);
+    EXPECT_TRUE(std::all_of(start, start + kOddSize, [](std::uint8_t b) { return b == 0; }));
+    std::fill(start, start + kOddSize, std::uint8_t{0xA5});
 
-  const std::string flags = VmFlagsOf(arena + kOddSize - 1);
-  ASSERT_NE(flags, "");
-  EXPECT_EQ(flags, VmFlagsOf(arena)) << "one mapping from the first byte to the last";
-  if (KernelOffersHugePages()) {
-    EXPECT_TRUE(HasFlag(flags, "hg")) << flags;
+    const std::string flags = VmFlagsOf(start + kOddSize - 1);
+    ASSERT_NE(flags, "");
+    EXPECT_EQ(flags, VmFlagsOf(start)) << "one mapping from the first byte to the last";
+    if (KernelOffersHugePages()) {
+      EXPECT_TRUE(HasFlag(flags, "hg")) << flags;
+    }
+    if (MayLockMemory(kOddSize)) {
+      EXPECT_TRUE(HasFlag(flags, "lf")) << flags;
+    }
   }
-  if (MayLockMemory(kOddSize)) {
-    EXPECT_TRUE(HasFlag(flags, "lf")) << flags;
-  }
+  EXPECT_EQ(VmFlagsOf(start), "");
+  EXPECT_EQ(VmFlagsOf(start + kOddSize - 1), "");
+}
 
-  Vorlane::UnmapKeyArena(arena, kOddSize);
-  EXPECT_EQ(VmFlagsOf(arena), "");
-  EXPECT_EQ(VmFlagsOf(arena + kOddSize - 1), "");
+// What the observer saw of the last area given back.
+std::size_t g_seenBytes = 0;
+bool g_seenZero = false;
+
+void LookAtArena(const std::uint8_t* arena, std::size_t bytes) {
+  g_seenBytes = bytes;
+  g_seenZero = std::all_of(arena, arena + bytes, [](std::uint8_t b) { return b == 0; });
+}
+
+// However much of it its users zeroed themselves, an area is all zero when
+// it goes back.
+TEST(KeyArenaTest, IsZeroWhenGivenBackWhateverItsUsersZeroed) {
+  constexpr std::size_t kPart = kOddSize / 4;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::size_t>> zeroedParts;
+  };
+  const Case cases[] = {
+      {"no part", {}},
+      {"some parts", {{0, kPart}, {2 * kPart, kPart}}},
+      {"every part", {{0, kPart}, {kPart, kPart}, {2 * kPart, kPart}, {3 * kPart, kOddSize - 3 * kPart}}},
+  };
+  for (const Case& c : cases) {
+    g_seenBytes = 0;
+    g_seenZero = false;
+    {
+      const Vorlane::ScopedKeyArenaObserver observer(&LookAtArena);
+      Vorlane::KeyArena arena(kOddSize);
+      ASSERT_FALSE(arena.empty());
+      std::fill(arena.data(), arena.data() + kOddSize, std::uint8_t{0x5A});
+      for (const auto& [offset, bytes] : c.zeroedParts) {
+        arena.ZeroPart(offset, bytes);
+        EXPECT_TRUE(std::all_of(arena.data() + offset, arena.data() + offset + bytes,
+                                [](std::uint8_t b) { return b == 0; }))
+            << c.what;
+      }
+    }
+    EXPECT_EQ(g_seenBytes, kOddSize) << c.what;
+    EXPECT_TRUE(g_seenZero) << c.what;
+  }
 }
 
 // Drops the right to lock memory whatever the user: root keeps it through
@@ -92,11 +141,12 @@ TEST(KeyArenaTest, WithoutTheRightToLockStillGivesMemory) {
   EXPECT_EXIT(
       {
         if (!GiveUpMemoryLocking()) std::_Exit(2);
-        std::uint8_t* arena = Vorlane::MapKeyArena(64 * kMiB);
-        if (arena == nullptr) std::_Exit(3);
-        std::fill(arena, arena + 64 * kMiB, std::uint8_t{1});
-        if (HasFlag(VmFlagsOf(arena), "lo") || HasFlag(VmFlagsOf(arena), "lf")) std::_Exit(4);
-        Vorlane::UnmapKeyArena(arena, 64 * kMiB);
+        {
+          const Vorlane::KeyArena arena(64 * kMiB);
+          if (arena.empty()) std::_Exit(3);
+          std::fill(arena.data(), arena.data() + 64 * kMiB, std::uint8_t{1});
+          if (HasFlag(VmFlagsOf(arena.data()), "lo") || HasFlag(VmFlagsOf(arena.data()), "lf")) std::_Exit(4);
+        }
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");

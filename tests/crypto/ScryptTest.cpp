@@ -27,10 +27,10 @@ std::string Hex(const Vorlane::SecureBytes& bytes) {
 
 // RFC 7914 section 12, second and third vectors.
 TEST(ScryptTest, Rfc7914Vectors) {
-  EXPECT_EQ(Hex(Vorlane::AegisScrypt(Bytes("password"), Bytes("NaCl"), 1024, 8, 16, 64)),
+  EXPECT_EQ(Hex(Vorlane::Scrypt(Bytes("password"), Bytes("NaCl"), 1024, 8, 16, 64)),
             "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
             "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
-  EXPECT_EQ(Hex(Vorlane::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 16384, 8, 1, 64)),
+  EXPECT_EQ(Hex(Vorlane::Scrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 16384, 8, 1, 64)),
             "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
             "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
 }
@@ -38,7 +38,7 @@ TEST(ScryptTest, Rfc7914Vectors) {
 // The final PBKDF2 runs in OpenSSL, whose frames and registers hold the
 // key on its way out.
 __attribute__((noinline)) int KeyCopiesLeftOnTheStack() {
-  const Vorlane::SecureBytes key = Vorlane::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 1, 32);
+  const Vorlane::SecureBytes key = Vorlane::Scrypt(Bytes("password"), Bytes("salt"), 1024, 8, 1, 32);
   return TestSupport::StackCopiesBelowCaller(key.view(), Vorlane::kStackScrubBytes);
 }
 
@@ -54,17 +54,19 @@ void LookAtTable(const std::uint8_t* table, std::size_t bytes) {
 }
 
 // The table holds password-derived blocks: it lives in a key arena (locked
-// where the process may lock memory) and is zeroed before it is unmapped:
-// one per block of p, none for refused parameters.
-TEST(ScryptTest, EachTableIsAKeyArenaZeroedBeforeItIsGivenBack) {
+// where the process may lock memory) and is zeroed before it is unmapped.
+// One derivation fills one table for all its blocks of p; refused
+// arguments map none.
+TEST(ScryptTest, OneTablePerDerivationZeroedBeforeItIsGivenBack) {
   g_tableBytes.clear();
   g_everyTableZero = true;
   {
     const Vorlane::ScopedKeyArenaObserver observer(&LookAtTable);
-    (void)Vorlane::AegisScrypt(Bytes("password"), Bytes("salt"), 1024, 8, 2, 32);
-    EXPECT_THROW(Vorlane::AegisScrypt(Bytes("p"), Bytes("s"), 1048576, 8, 1, 32), Vorlane::InvalidDataError);
+    (void)Vorlane::Scrypt(Bytes("password"), Bytes("salt"), 1024, 8, 2, 32);
+    (void)Vorlane::Scrypt(Bytes("password"), Bytes("salt"), 2, 1, 16, 32);
+    EXPECT_THROW(Vorlane::Scrypt(Bytes("p"), Bytes("s"), 1000, 8, 1, 32), Vorlane::ArgumentOutOfRangeError);
   }
-  EXPECT_EQ(g_tableBytes, (std::vector<std::size_t>{1024 * 128 * 8, 1024 * 128 * 8}));
+  EXPECT_EQ(g_tableBytes, (std::vector<std::size_t>{1024 * 128 * 8, 2 * 128}));
   EXPECT_TRUE(g_everyTableZero);
 }
 
@@ -108,45 +110,28 @@ TEST(ScryptTest, RomixVector) {
             "ae12fd4438f203a0e4e1c47ec314861f4e9087cb33396a6873e8f9d2539a4b8e");
 }
 
-const char16_t kNMessage[] = u"Aegis backup contains an unsupported scrypt N parameter.";
-const char16_t kRpMessage[] = u"Aegis backup contains unsupported scrypt r/p parameters.";
-const char16_t kMemoryMessage[] = u"Aegis scrypt parameters request too much memory.";
-
-std::u16string Refusal(std::int32_t n, std::int32_t r, std::int32_t p) {
-  try {
-    Vorlane::ValidateAegisScryptParameters(n, r, p);
-  } catch (const Vorlane::InvalidDataError& error) {
-    return error.Message();
-  }
-  return u"accepted";
-}
-
-TEST(ScryptTest, ParameterBounds) {
+// Each refused argument is named; the rest of RFC 7914's range runs.
+TEST(ScryptTest, ArgumentsOutOfRangeAreNamed) {
   struct Case {
-    std::int32_t n, r, p;
+    std::int32_t n, r, p, length;
     std::u16string expected;
   };
   const Case cases[] = {
-      {0, 8, 1, kNMessage},          {1, 8, 1, kNMessage},        {3, 8, 1, kNMessage},
-      {-2, 8, 1, kNMessage},         {INT32_MIN, 8, 1, kNMessage}, {2097152, 8, 1, kNMessage},
-      {1000, 8, 1, kNMessage},       {2, 8, 1, u"accepted"},       {2, 0, 1, kRpMessage},
-      {2, 65, 1, kRpMessage},        {2, 8, 0, kRpMessage},        {2, 8, 17, kRpMessage},
-      {2, 64, 16, u"accepted"},      {0, 0, 0, kNMessage},         {1048576, 8, 1, kMemoryMessage},
-      {1048576, 4, 1, u"accepted"},  {1048576, 5, 1, kMemoryMessage}, {524288, 8, 1, u"accepted"},
-      {1048576, 64, 16, kMemoryMessage}, {32768, 8, 1, u"accepted"},
+      {0, 1, 1, 32, u"n"},       {1, 1, 1, 32, u"n"},       {3, 1, 1, 32, u"n"},
+      {-2, 1, 1, 32, u"n"},      {INT32_MIN, 1, 1, 32, u"n"}, {2, 0, 1, 32, u"r"},
+      {2, -1, 1, 32, u"r"},      {2, 1, 0, 32, u"p"},       {2, 1, -1, 32, u"p"},
+      {2, 1 << 20, 1 << 10, 32, u"p"}, {2, 1, 1, 0, u"outputLength"}, {2, 1, 1, -1, u"outputLength"},
+      {2, 1, 1, 1, u"runs"},     {2, 65, 17, 32, u"runs"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Refusal(c.n, c.r, c.p), c.expected) << c.n << " " << c.r << " " << c.p;
-}
-
-TEST(ScryptTest, DerivationValidatesFirst) {
-  // RFC 7914's fourth vector asks for 1 GiB.
-  try {
-    Vorlane::AegisScrypt(Bytes("pleaseletmein"), Bytes("SodiumChloride"), 1048576, 8, 1, 64);
-    FAIL() << "expected the memory refusal";
-  } catch (const Vorlane::InvalidDataError& error) {
-    EXPECT_EQ(error.Message(), kMemoryMessage);
+  for (const Case& c : cases) {
+    std::u16string outcome = u"runs";
+    try {
+      (void)Vorlane::Scrypt(Bytes("p"), Bytes("s"), c.n, c.r, c.p, c.length);
+    } catch (const Vorlane::ArgumentOutOfRangeError& error) {
+      outcome = error.ParamName();
+    }
+    EXPECT_EQ(outcome, c.expected) << c.n << " " << c.r << " " << c.p << " " << c.length;
   }
-  EXPECT_THROW(Vorlane::AegisScrypt(Bytes("p"), Bytes("s"), 16, 1, 1, 0), Vorlane::ArgumentOutOfRangeError);
 }
 
 // OpenSSL's own scrypt as an independent implementation.
@@ -168,7 +153,7 @@ TEST(ScryptTest, MatchesOpenSslOnRandomSmallParameters) {
                              salt.size(), static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(r),
                              static_cast<std::uint64_t>(p), 64 * 1024 * 1024, expected.data(), expected.size()),
               1);
-    const Vorlane::SecureBytes actual = Vorlane::AegisScrypt(password, salt, n, r, p, length);
+    const Vorlane::SecureBytes actual = Vorlane::Scrypt(password, salt, n, r, p, length);
     EXPECT_EQ(std::vector<std::uint8_t>(actual.begin(), actual.end()), expected);
   }
 }
