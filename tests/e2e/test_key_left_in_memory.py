@@ -8,7 +8,6 @@ as UTF-8 or UTF-16 text."""
 
 import base64
 import hashlib
-import itertools
 import json
 import os
 import re
@@ -24,11 +23,12 @@ import vault_writer as vw  # noqa: E402
 import vorlane_e2e as e2e  # noqa: E402
 
 PASSWORD = "pass-key-scrub"
-# Secrets of several lengths, each exported as its Base32 text: 8 characters (one string's inline room holds it),
-# and longer ones that live on the heap. Bytes that look random, so that no run of their text turns up by chance.
+# Ten entries, with secrets of 8 to 103 Base32 characters: texts a plain string would keep inside itself, and
+# longer ones on the heap. Bytes that look random, so that no run of their text turns up by chance.
 ENTRIES = [vw.Entry("Mail", b"12345678901234567890")] + [
     vw.Entry(name, hashlib.sha512(name.encode("ascii")).digest()[:size])
-    for name, size in (("Bank", 5), ("Chat", 10), ("Shop", 16), ("Code", 32), ("Wiki", 64))]
+    for name, size in (("Bank", 5), ("Chat", 10), ("Show", 15), ("Shop", 16), ("Game", 20), ("Home", 26), ("Code", 32),
+                       ("Mesh", 40), ("Wiki", 64))]
 # One lane keeps the whole derivation on the calling thread's stack.
 COSTS = (65536, 1, 1)
 # Typed as the new entry's secret; valid Base32, so that it goes on through the checks after Enter.
@@ -270,6 +270,7 @@ class KeyLeftInMemory(unittest.TestCase):
                     for layout_name, pattern in looked_in.items():
                         with self.subTest(secret=name, layout=layout_name, case=case):
                             self.assertEqual(places_holding(s.child.pid, pattern(text)), [])
+
 
 if __name__ == "__main__":
     e2e.main()

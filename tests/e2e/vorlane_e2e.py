@@ -477,6 +477,7 @@ def start_aegis_export(s: VorlaneSession, encrypted: bool) -> None:
 
 
 def start_encrypted_aegis_export(s: VorlaneSession) -> None:
+    """start_aegis_export for the encrypted format."""
     start_aegis_export(s, encrypted=True)
 
 
