@@ -5,6 +5,7 @@
 #include "aegis/AegisExportBuilder.h"
 #include "console/Popups.h"
 #include "console/StatusScreens.h"
+#include "crypto/StackScrub.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/GuardedSave.h"
@@ -143,6 +144,9 @@ void ExportAegis(bool encrypted) {
     if (!password) return;
   }
   try {
+    // Building the file carries every secret's text through the vector
+    // registers and the stack below, as a key derivation carries its key.
+    const Vorlane::StackScrubOnExit scrub;
     if (!WriteExport(*target, password ? &*password : nullptr, targetAnswer == TargetAnswer::Overwrite)) return;
   } catch (const Vorlane::ConsoleError&) {
     throw;

@@ -40,7 +40,9 @@ void WriteEntry(BackupWriter& writer, const TotpEntry& entry) {
   writer.Name(u"info");
   writer.StartObject();
   writer.Name(u"secret");
-  writer.String(entry.SecretBytes() ? Base32::Encode(entry.SecretBytes()->view()) : std::u16string());
+  const Vorlane::SecureChars secret =
+      entry.SecretBytes() ? Base32::Encode(entry.SecretBytes()->view()) : Vorlane::SecureChars();
+  writer.String({secret.data(), secret.size()});
   writer.Name(u"algo");
   writer.String(AegisAlgorithmName(entry.Algorithm()));
   writer.Name(u"digits");

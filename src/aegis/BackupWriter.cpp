@@ -17,6 +17,12 @@ bool NeedsUnicodeEscape(char16_t c) {
          c == u'`';
 }
 
+// A parsed string may be an entry's secret, so its UTF-16 form is wiping
+// memory as well.
+Vorlane::SecureChars Utf16Of(const JsonText& text) {
+  return Vorlane::Utf8ToUtf16Secure({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
 }  // namespace
 
 void BackupWriter::AppendQuoted(std::u16string_view text) {
@@ -124,7 +130,11 @@ void BackupWriter::Value(const JsonValue& value) {
       BeforeValue();
       Append(value.RawText());
       break;
-    case JsonKind::String: String(Vorlane::Utf8ToUtf16(value.StringUtf8())); break;
+    case JsonKind::String: {
+      const Vorlane::SecureChars text = Utf16Of(value.StringUtf8());
+      String({text.data(), text.size()});
+      break;
+    }
     case JsonKind::Array:
       StartArray();
       for (const JsonValue& element : value.Elements()) Value(element);
@@ -133,7 +143,8 @@ void BackupWriter::Value(const JsonValue& value) {
     case JsonKind::Object:
       StartObject();
       for (const JsonMember& member : value.Members()) {
-        Name(Vorlane::Utf8ToUtf16(member.name));
+        const Vorlane::SecureChars name = Utf16Of(member.name);
+        Name({name.data(), name.size()});
         Value(member.value);
       }
       EndObject();

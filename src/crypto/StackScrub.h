@@ -15,4 +15,15 @@ inline constexpr std::size_t kStackScrubBytes = 64 * 1024;
 // from the function that called the derivation, after it returned.
 void ScrubStackBelow() noexcept;
 
+// ScrubStackBelow when the scope it stands in is left, by an exception too:
+// for work that goes through secrets and may end in an error. Declared
+// first in the scope, it scrubs after every buffer there has wiped itself.
+class StackScrubOnExit {
+ public:
+  StackScrubOnExit() = default;
+  StackScrubOnExit(const StackScrubOnExit&) = delete;
+  StackScrubOnExit& operator=(const StackScrubOnExit&) = delete;
+  ~StackScrubOnExit() { ScrubStackBelow(); }
+};
+
 }  // namespace Vorlane

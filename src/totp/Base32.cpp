@@ -51,21 +51,21 @@ std::u16string_view Trimmed(std::u16string_view text) {
 
 namespace Base32 {
 
-std::u16string Encode(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {};
-  std::u16string out;
-  out.reserve((bytes.size() * 8 + 4) / 5);
+Vorlane::SecureChars Encode(std::span<const std::uint8_t> bytes) {
+  // Sized once and filled by index, so the text never moves.
+  Vorlane::SecureChars out((bytes.size() * 8 + 4) / 5);
   std::uint32_t buffer = 0;
   int bits = 0;
+  std::size_t filled = 0;
   for (std::uint8_t b : bytes) {
-    buffer = (buffer << 8) | b;
+    buffer = ((buffer << 8) | b) & 0xFFFFu;
     bits += 8;
     while (bits >= 5) {
-      out.push_back(kAlphabet[(buffer >> (bits - 5)) & 0x1Fu]);
+      out[filled++] = kAlphabet[(buffer >> (bits - 5)) & 0x1Fu];
       bits -= 5;
     }
   }
-  if (bits > 0) out.push_back(kAlphabet[(buffer << (5 - bits)) & 0x1Fu]);
+  if (bits > 0) out[filled++] = kAlphabet[(buffer << (5 - bits)) & 0x1Fu];
   buffer = 0;
   return out;
 }

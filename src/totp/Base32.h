@@ -8,8 +8,9 @@
 
 namespace Base32 {
 
-// Upper-case RFC 4648 Base32 without "=" padding.
-std::u16string Encode(std::span<const std::uint8_t> bytes);
+// Upper-case RFC 4648 Base32 without "=" padding, in wiping memory: the
+// text is the secret as much as the bytes are.
+Vorlane::SecureChars Encode(std::span<const std::uint8_t> bytes);
 
 // Lenient decoding: surrounding white space, spaces and "-" anywhere,
 // trailing "=" and letter case are ignored; leftover bits are dropped.

@@ -157,7 +157,7 @@ TEST_F(EncryptedExportTest, OpensWithAnIndependentImplementation) {
     const std::u16string fields[] = {
         u"totp", std::u16string(Vorlane::IsBlank(e.AccountName()) ? e.Name() : e.AccountName()),
         std::u16string(e.Issuer()), std::u16string(e.Notes()),
-        Base32::Encode(e.SecretBytes()->view()), Program::AegisAlgorithmName(e.Algorithm()),
+        AegisTest::Base32Text(e.SecretBytes()->view()), Program::AegisAlgorithmName(e.Algorithm()),
         Vorlane::ToU16(e.Digits()), Vorlane::ToU16(e.PeriodSeconds())};
     for (std::size_t i = 0; i < 8; ++i) expected += (i ? "\t" : "") + Escape(fields[i]);
     expected += "\n";

@@ -1,6 +1,7 @@
 #include "aegis/AegisExport.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +15,13 @@
 #include "AegisFlowTestSupport.h"
 #include "AegisTestSupport.h"
 #include "aegis/AegisImport.h"
+#include "crypto/StackScrub.h"
 #include "kit/Seams.h"
 #include "platform/FileSystem.h"
 #include "support/EntryBuilder.h"
 #include "support/PromptHook.h"
 #include "support/SaveBlocker.h"
+#include "support/StackProbe.h"
 #include "totp/Base32.h"
 #include "vault/AppState.h"
 
@@ -231,6 +234,63 @@ TEST_F(AegisExportTest, EncryptedExportHasTheBackupLayoutAndOpensIndependently) 
   ASSERT_EQ(RunCommand("/usr/bin/python3 '" + script.string() + "' '" + path + "' 'p\xc3\xa4ss'", printed), 0)
       << printed;
   EXPECT_EQ(printed, "totp\tName\tIssuer\tn\tGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ\tSHA1\t7\t20\n");
+}
+
+// Secrets whose Base32 text is known from outside: the RFC 6238 seed and
+// the example secret of Google Authenticator's key format.
+struct KnownSecret {
+  std::string_view bytes;
+  std::string_view base32;
+  std::u16string_view base32Utf16;
+};
+constexpr KnownSecret kKnownSecrets[] = {
+    {"12345678901234567890", "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ", u"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"},
+    {"Hello!\xde\xad\xbe\xef", "JBSWY3DPEHPK3PXP", u"JBSWY3DPEHPK3PXP"},
+};
+
+void IgnoreSignal(int) {}
+
+// Copies of any 8 characters in a row of a known secret's text, UTF-8 or
+// UTF-16, on the stack below the caller once a signal has come, as a
+// window's resize brings one: the kernel saves every register on the stack
+// for the handler, so a secret still in one is found there. The needles are
+// views of the constants above, so looking makes no copy of its own.
+__attribute__((noinline)) int SecretTextLeftOnTheStack() {
+  struct sigaction quiet {};
+  struct sigaction before {};
+  quiet.sa_handler = IgnoreSignal;
+  ::sigaction(SIGUSR1, &quiet, &before);
+  ::raise(SIGUSR1);
+  ::sigaction(SIGUSR1, &before, nullptr);
+  int copies = 0;
+  for (const KnownSecret& secret : kKnownSecrets) {
+    for (std::size_t i = 0; i + 8 <= secret.base32.size(); ++i) {
+      const auto utf8 = reinterpret_cast<const std::uint8_t*>(secret.base32.data() + i);
+      const auto utf16 = reinterpret_cast<const std::uint8_t*>(secret.base32Utf16.data() + i);
+      copies += TestSupport::StackCopiesBelowCaller({utf8, 8}, Vorlane::kStackScrubBytes);
+      copies += TestSupport::StackCopiesBelowCaller({utf16, 16}, Vorlane::kStackScrubBytes);
+    }
+  }
+  return copies;
+}
+
+// Building the file carries every secret's text through registers and the
+// frames below the export; both are zeroed once it is done, as after a key
+// derivation.
+TEST_F(AegisExportTest, LeavesNoSecretTextOnTheStack) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted);
+    Program::s_entries.clear();
+    for (const KnownSecret& secret : kKnownSecrets)
+      Program::s_entries.push_back(TestEntry(u"Known").SecretFromText(secret.bytes).Build());
+    Type(encrypted ? u"stack-encrypted.json" : u"stack.json");
+    if (encrypted) {
+      Type(u"pw");
+      Type(u"pw");
+    }
+    RunExport(encrypted);
+    EXPECT_EQ(SecretTextLeftOnTheStack(), 0);
+  }
 }
 
 TEST_F(AegisExportTest, FilePopupShowsTheFormsTexts) {

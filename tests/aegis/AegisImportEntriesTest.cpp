@@ -73,7 +73,7 @@ TEST(AegisImportEntriesTest, RealBackupsGiveThreeReadyEntries) {
     EXPECT_EQ(batch.ready[0].Name(), u"Deno");
     EXPECT_EQ(batch.ready[1].Issuer(), u"SPDX");
     EXPECT_EQ(batch.ready[2].AccountName(), u"Elijah");
-    EXPECT_EQ(Base32::Encode(batch.ready[2].SecretBytes()->view()), u"7ELGJSGXNCCTV3O6LKJWYFV2RA");
+    EXPECT_EQ(AegisTest::Base32Text(batch.ready[2].SecretBytes()->view()), u"7ELGJSGXNCCTV3O6LKJWYFV2RA");
   }
 }
 
@@ -142,7 +142,7 @@ TEST(AegisImportEntriesTest, ElementsAreCheckedFieldByField) {
     EXPECT_EQ(e.Issuer(), c.issuer);
     EXPECT_EQ(e.AccountName(), c.account);
     EXPECT_EQ(e.Notes(), c.note);
-    EXPECT_EQ(Base32::Encode(e.SecretBytes()->view()), Vorlane::Utf8ToUtf16(c.secretBase32));
+    EXPECT_EQ(AegisTest::Base32Text(e.SecretBytes()->view()), Vorlane::Utf8ToUtf16(c.secretBase32));
     EXPECT_EQ(e.Digits(), c.digits);
     EXPECT_EQ(e.PeriodSeconds(), c.period);
     EXPECT_EQ(e.Algorithm(), c.algorithm);
@@ -174,14 +174,14 @@ TEST(AegisImportEntriesTest, SecretTextsDecodeAsTheEditorDecodesThem) {
       continue;
     }
     ASSERT_EQ(batch.ready.size(), 1u);
-    EXPECT_EQ(Base32::Encode(batch.ready[0].SecretBytes()->view()), Base32::Encode(expected.view()));
+    EXPECT_EQ(AegisTest::Base32Text(batch.ready[0].SecretBytes()->view()), AegisTest::Base32Text(expected.view()));
   }
 }
 
 TEST(AegisImportEntriesTest, SecretsBeyondTheVaultLimitAreInvalid) {
   // 1024 bytes is 8192 bits, exactly 1639 Base32 characters rounded up.
   auto element = [](std::size_t bytes) {
-    const std::u16string secret = Base32::Encode(std::vector<std::uint8_t>(bytes, 0x5A));
+    const std::u16string secret = AegisTest::Base32Text(std::vector<std::uint8_t>(bytes, 0x5A));
     return R"({"type": "totp", "name": "a", "info": {"secret": ")" + Vorlane::Utf16ToUtf8(secret) + "\"}}";
   };
   const Program::AegisImportBatch batch =

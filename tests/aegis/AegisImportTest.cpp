@@ -77,7 +77,7 @@ void ExpectFixtureEntries(std::size_t first) {
     EXPECT_EQ(e.Name(), x.name);
     EXPECT_EQ(e.Issuer(), x.issuer);
     EXPECT_EQ(e.AccountName(), x.account);
-    EXPECT_EQ(Base32::Encode(e.SecretBytes()->view()), x.secret);
+    EXPECT_EQ(AegisTest::Base32Text(e.SecretBytes()->view()), x.secret);
     EXPECT_EQ(e.Digits(), x.digits);
     EXPECT_EQ(e.PeriodSeconds(), x.period);
     EXPECT_EQ(e.Algorithm(), x.algorithm);
@@ -192,7 +192,7 @@ TEST_F(AegisImportTest, BareDatabaseWithCommentsAndTrailingCommasImports) {
   EXPECT_EQ(e.Digits(), 8);
   EXPECT_EQ(e.PeriodSeconds(), 30);
   EXPECT_EQ(e.Algorithm(), Program::TotpAlgorithm::Sha256);
-  EXPECT_EQ(Base32::Encode(e.SecretBytes()->view()), u"JBSWY3DPEHPK3PXP");
+  EXPECT_EQ(AegisTest::Base32Text(e.SecretBytes()->view()), u"JBSWY3DPEHPK3PXP");
 }
 
 TEST_F(AegisImportTest, AllDuplicatesSkippedShowsGreenCountsAndDoesNotSave) {

@@ -17,6 +17,7 @@
 #include "crypto/AesGcm.h"
 #include "crypto/Random.h"
 #include "platform/Utf16.h"
+#include "totp/Base32.h"
 #include "totp/TotpEntry.h"
 
 namespace AegisTest {
@@ -37,6 +38,12 @@ class CountingRandom {
 inline std::string Ascii(std::u16string_view text) { return Vorlane::Utf16ToUtf8(text); }
 
 inline std::string AsString(const Vorlane::SecureBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A secret's Base32 text as a plain string, for comparing in a test.
+inline std::u16string Base32Text(std::span<const std::uint8_t> bytes) {
+  const Vorlane::SecureChars text = Base32::Encode(bytes);
+  return std::u16string(text.begin(), text.end());
+}
 
 inline std::span<const std::uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

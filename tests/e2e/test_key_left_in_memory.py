@@ -3,11 +3,11 @@ anywhere in the program's memory: the test reads the running program's memory th
 key, computed here from the password and the file's header, and for each typed secret (the master password, an
 entry's Base32 secret, an Aegis import password and an Aegis export password) as UTF-8 and UTF-16 text, as the
 screen's cells (UTF-16 with an attribute beside each character) and as the key records the terminal's keys are
-queued in, one per character."""
+queued in, one per character. After an Aegis export, plain or encrypted, no entry's Base32 secret is left either,
+as UTF-8 or UTF-16 text."""
 
 import base64
 import hashlib
-import itertools
 import json
 import os
 import re
@@ -23,7 +23,12 @@ import vault_writer as vw  # noqa: E402
 import vorlane_e2e as e2e  # noqa: E402
 
 PASSWORD = "pass-key-scrub"
-ENTRY = vw.Entry("Mail", b"12345678901234567890")
+# Ten entries, with secrets of 8 to 103 Base32 characters: texts a plain string would keep inside itself, and
+# longer ones on the heap. Bytes that look random, so that no run of their text turns up by chance.
+ENTRIES = [vw.Entry("Mail", b"12345678901234567890")] + [
+    vw.Entry(name, hashlib.sha512(name.encode("ascii")).digest()[:size])
+    for name, size in (("Bank", 5), ("Chat", 10), ("Show", 15), ("Shop", 16), ("Game", 20), ("Home", 26), ("Code", 32),
+                       ("Mesh", 40), ("Wiki", 64))]
 # One lane keeps the whole derivation on the calling thread's stack.
 COSTS = (65536, 1, 1)
 # Typed as the new entry's secret; valid Base32, so that it goes on through the checks after Enter.
@@ -132,7 +137,7 @@ class KeyLeftInMemory(unittest.TestCase):
     def setUp(self):
         self.root = e2e.temporary_root(self, "vorlane-e2e-key-")
         self.vault = os.path.join(self.root, "work.vault")
-        vw.save_vault(self.vault, vw.Vault("Work", [ENTRY]), PASSWORD, costs=COSTS)
+        vw.save_vault(self.vault, vw.Vault("Work", ENTRIES), PASSWORD, costs=COSTS)
         with open(self.vault, "rb") as f:
             header = vw.parse_header(f.read())
         self.key = vw.derive_key(PASSWORD, None, header.salt, *COSTS)
@@ -146,8 +151,8 @@ class KeyLeftInMemory(unittest.TestCase):
             s.pump(0.02)
 
     def open_and_close(self, s, key_by_key, while_open=lambda s: None):
-        """Opens the vault by its path, does `while_open` on its screen, then goes back to the menu with Esc; the
-        password is typed in one burst or key by key."""
+        """Opens the vault by its path, does `while_open` on its screen, then goes back to the menu with Esc and
+        changes the window's size twice there; the password is typed in one burst or key by key."""
         s.wait_for("Create New Vault")
         e2e.skip_unless_memory_readable(self, s.child.pid)
         s.send("2")
@@ -163,7 +168,11 @@ class KeyLeftInMemory(unittest.TestCase):
         while_open(s)
         s.esc()
         s.wait_for("Create New Vault")
-        s.settle()
+        # A signal saves every register on the stack, where a secret still held in one would stay behind.
+        for rows, columns in ((e2e.DEFAULT_ROWS + 3, e2e.DEFAULT_COLUMNS + 7), (e2e.DEFAULT_ROWS, e2e.DEFAULT_COLUMNS)):
+            s.resize(rows, columns)
+            s.settle()
+        s.wait_for("Create New Vault")
         # The search itself must be able to see what it looks for.
         self.assertTrue(places_holding(s.child.pid, "Create New Vault".encode("utf-16-le")) or
                         places_holding(s.child.pid, b"Create New Vault"))
@@ -206,9 +215,19 @@ class KeyLeftInMemory(unittest.TestCase):
         s.esc()
         s.wait_for("Mail")
 
+    def export_plain(self, s):
+        """Exports the vault as a plaintext Aegis backup."""
+        e2e.start_aegis_export(s, encrypted=False)
+        s.wait_for("Output file [")
+        s.enter()
+        s.wait_for("Aegis JSON exported: ")
+        s.wait_for("Configure vault behavior")
+        s.esc()
+        s.wait_for("Mail")
+
     def type_export_password(self, s):
         """Exports the vault as an encrypted Aegis backup, its password typed twice."""
-        e2e.start_encrypted_aegis_export(s)
+        e2e.start_aegis_export(s, encrypted=True)
         s.wait_for("Output file [")
         s.enter()
         for prompt in ("Export password:", "Confirm password:"):
@@ -227,22 +246,30 @@ class KeyLeftInMemory(unittest.TestCase):
         cells = b"".join(c.encode("utf-16-le") + b"\x07\x00" for c in PASSWORD[2:12])
         self.assertTrue(LAYOUTS["screen cells"](PASSWORD).search(b"\x01" + cells))
 
-        layouts = dict(LAYOUTS, **{"key records": key_record_runs})
-        # Each secret in a session of its own, so that later work cannot cover a trace up; the master password,
+        typed_layouts = dict(LAYOUTS, **{"key records": key_record_runs})
+        text_layouts = {name: LAYOUTS[name] for name in ("UTF-8 text", "UTF-16 text")}
+        # An export writes out every entry's secret as Base32 text, never typed: it is looked for as text.
+        exported = {f"{entry.name}'s exported secret": (e2e.base32(entry.secret), text_layouts) for entry in ENTRIES}
+        self.assertTrue(all(len(text) >= TEXT_RUN for text, _ in exported.values()))
+        # Each case in a session of its own, so that later work cannot cover a trace up; the master password,
         # typed to open the vault each time, is looked for every time.
         cases = [
-            ("master password", PASSWORD, lambda s: None),
-            ("Base32 secret", BASE32_SECRET, self.type_base32_secret),
-            ("Aegis import password", IMPORT_PASSWORD, self.type_import_password),
-            ("Aegis export password", EXPORT_PASSWORD, self.type_export_password),
+            ("master password", lambda s: None, {}),
+            ("Base32 secret", self.type_base32_secret, {"Base32 secret": (BASE32_SECRET, typed_layouts)}),
+            ("Aegis import password", self.type_import_password,
+             {"Aegis import password": (IMPORT_PASSWORD, typed_layouts)}),
+            ("plain Aegis export", self.export_plain, exported),
+            ("encrypted Aegis export", self.type_export_password,
+             dict(exported, **{"Aegis export password": (EXPORT_PASSWORD, typed_layouts)})),
         ]
-        for secret_name, secret, typing in cases:
+        for case, work, secrets in cases:
             with e2e.VorlaneSession(cwd=self.root) as s:
-                self.open_and_close(s, key_by_key=True, while_open=typing)
-                for (name, text), (layout_name, pattern) in itertools.product(
-                        {secret_name: secret, "master password": PASSWORD}.items(), layouts.items()):
-                    with self.subTest(secret=name, layout=layout_name, typed=secret_name):
-                        self.assertEqual(places_holding(s.child.pid, pattern(text)), [])
+                self.open_and_close(s, key_by_key=True, while_open=work)
+                secrets = dict(secrets, **{"master password": (PASSWORD, typed_layouts)})
+                for name, (text, looked_in) in secrets.items():
+                    for layout_name, pattern in looked_in.items():
+                        with self.subTest(secret=name, layout=layout_name, case=case):
+                            self.assertEqual(places_holding(s.child.pid, pattern(text)), [])
 
 
 if __name__ == "__main__":

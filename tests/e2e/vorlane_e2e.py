@@ -464,15 +464,21 @@ def open_aegis_export_formats(s: VorlaneSession, settings_shown: str = "SETTINGS
     s.wait_for("EXPORT - AEGIS")
 
 
-def start_encrypted_aegis_export(s: VorlaneSession) -> None:
-    """From the vault's screen, Settings > Export > Aegis Authenticator > JSON (Encrypted), up to the output
-    file's question."""
+def start_aegis_export(s: VorlaneSession, encrypted: bool) -> None:
+    """From the vault's screen, Settings > Export > Aegis Authenticator > JSON (Encrypted) or the plaintext JSON
+    above it, up to the output file's question."""
     open_settings_row(s, EXPORT_ROW)
     s.wait_for("Export TOTP entries for use with another authenticator app.")
     s.enter()
     s.wait_for("Choose the Aegis-compatible JSON export format.")
-    s.down()
+    if encrypted:
+        s.down()
     s.enter()
+
+
+def start_encrypted_aegis_export(s: VorlaneSession) -> None:
+    """start_aegis_export for the encrypted format."""
+    start_aegis_export(s, encrypted=True)
 
 
 # ------------------------------------------------------------------ TOTP

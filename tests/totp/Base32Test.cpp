@@ -10,6 +10,7 @@
 namespace {
 
 std::string AsString(const Vorlane::SecureBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::u16string AsText(const Vorlane::SecureChars& chars) { return std::u16string(chars.begin(), chars.end()); }
 
 struct Vector {
   const char* plain;
@@ -31,11 +32,27 @@ TEST(Base32Test, Rfc4648VectorsBothWays) {
   for (const auto& v : kRfc4648) {
     SCOPED_TRACE(v.plain);
     const std::string plain = v.plain;
-    EXPECT_EQ(Base32::Encode({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()}),
+    EXPECT_EQ(AsText(Base32::Encode({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()})),
               WithoutPadding(v.encoded));
     EXPECT_EQ(AsString(Base32::Decode(v.encoded)), plain);
     EXPECT_EQ(AsString(Base32::Decode(WithoutPadding(v.encoded))), plain);
     EXPECT_EQ(AsString(Base32::Decode(Vorlane::ToLowerInvariant(v.encoded))), plain);
+  }
+}
+
+// Secrets as long as real ones: the RFC 6238 seed, as authenticator apps
+// show it, and every length up to 80 bytes back through Decode.
+TEST(Base32Test, LongSecretsEncodeWhole) {
+  const std::string seed = "12345678901234567890";
+  EXPECT_EQ(AsText(Base32::Encode({reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size()})),
+            u"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+  Vorlane::SecureBytes bytes;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    SCOPED_TRACE(length);
+    const Vorlane::SecureChars text = Base32::Encode(bytes.view());
+    EXPECT_EQ(text.size(), (length * 8 + 4) / 5);
+    EXPECT_EQ(AsString(Base32::Decode(AsText(text))), AsString(bytes));
+    bytes.push_back(static_cast<std::uint8_t>(length * 157 + 91));
   }
 }
 
