@@ -11,21 +11,62 @@ std::u16string Trimmed(const ScreenModel& model, int row) {
   return text;
 }
 
-TEST(ScreenModelTest, LastColumnWrapsAtOnceSoAFullWidthLineLeavesAnEmptyRow) {
+// As on a terminal: the last column holds the cursor until the next
+// character, so a row as wide as the window ended by a new line takes one
+// row, not two.
+TEST(ScreenModelTest, TheLastColumnWrapsOnlyWhenTheNextCharacterComes) {
   ScreenModel model(10, 5, 50);
   model.Write(u"0123456789");
-  EXPECT_EQ(model.Cursor().Left, 0);
-  EXPECT_EQ(model.Cursor().Top, 1);
+  EXPECT_EQ(model.Cursor().Left, 9);
+  EXPECT_EQ(model.Cursor().Top, 0);
+  EXPECT_TRUE(model.WrapPending());
   model.NewLine();
   model.Write(u"x");
   EXPECT_EQ(Trimmed(model, 0), u"0123456789");
-  EXPECT_EQ(Trimmed(model, 1), u"");
-  EXPECT_EQ(Trimmed(model, 2), u"x");
+  EXPECT_EQ(Trimmed(model, 1), u"x");
   // A longer text continues on the following rows.
   model.Write(u"abcdefghijKL");
-  EXPECT_EQ(Trimmed(model, 2), u"xabcdefghi");
-  EXPECT_EQ(Trimmed(model, 3), u"jKL");
+  EXPECT_EQ(Trimmed(model, 1), u"xabcdefghi");
+  EXPECT_EQ(Trimmed(model, 2), u"jKL");
   EXPECT_EQ(model.Cursor().Left, 3);
+  // Written in pieces, the row wraps at the first character past its end.
+  model.SetCursor(8, 4);
+  model.Write(u"ab");
+  EXPECT_EQ(model.Cursor().Top, 4);
+  model.Write(u"c");
+  EXPECT_EQ(Trimmed(model, 4), u"        ab");
+  EXPECT_EQ(Trimmed(model, 5), u"c");
+  EXPECT_EQ(model.Cursor().Left, 1);
+  // A cursor move forgets the wrap: the next character lands where the cursor was put.
+  model.SetCursor(0, 7);
+  model.Write(u"0123456789");
+  model.SetCursor(9, 7);
+  model.Write(u"Z");
+  EXPECT_EQ(Trimmed(model, 7), u"012345678Z");
+  EXPECT_EQ(Trimmed(model, 8), u"");
+}
+
+// A character taken back from the last column: one Backspace puts the
+// cursor over it, so a prompt's Backspace, space, Backspace blanks it and
+// leaves the cursor there.
+TEST(ScreenModelTest, BackspaceFromAPendingWrapStaysOnTheLastColumn) {
+  ScreenModel model(10, 5, 50);
+  model.SetCursor(5, 2);
+  model.Write(u"abcde");
+  model.Backspace();
+  model.Write(u" ");
+  model.Backspace();
+  EXPECT_EQ(Trimmed(model, 2), u"     abcd");
+  EXPECT_EQ(model.Cursor().Left, 9);
+  EXPECT_EQ(model.Cursor().Top, 2);
+  model.Write(u"E");
+  EXPECT_EQ(Trimmed(model, 2), u"     abcdE");
+  EXPECT_EQ(model.Cursor().Top, 2);
+  // A resize forgets the wrap too; the cursor keeps its cell.
+  model.Resize(12, 5);
+  EXPECT_FALSE(model.WrapPending());
+  model.Write(u"F");
+  EXPECT_EQ(Trimmed(model, 2), u"     abcdF");
 }
 
 TEST(ScreenModelTest, WritingPastTheLastBufferRowShiftsTheBufferUp) {
@@ -40,8 +81,10 @@ TEST(ScreenModelTest, WritingPastTheLastBufferRowShiftsTheBufferUp) {
   EXPECT_EQ(Trimmed(model, 4), u"");
   EXPECT_EQ(model.Cursor().Top, 4);
   EXPECT_EQ(model.WindowTop(), 2);
-  // Wrapping in the last row shifts too.
-  model.Write(u"12345678z");
+  // Wrapping in the last row shifts too, once a character goes past its end.
+  model.Write(u"12345678");
+  EXPECT_EQ(Trimmed(model, 4), u"12345678");
+  model.Write(u"z");
   EXPECT_EQ(Trimmed(model, 3), u"12345678");
   EXPECT_EQ(Trimmed(model, 4), u"z");
 }
