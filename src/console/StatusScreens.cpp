@@ -44,7 +44,8 @@ void ShowError(std::u16string_view message) {
 void WaitForBack() {
   // Where no form writes it again at a new size, it is a notice of its own.
   if (CurrentFormScreen() == nullptr) {
-    (void)StatusDetail::ShowWaitingNotice({NoticeLine{std::u16string(kBackHint), ConsoleColor::DarkGray}});
+    (void)StatusDetail::ShowWaitingNotice(
+        {NoticeLine{}, NoticeLine{std::u16string(kBackHint), ConsoleColor::DarkGray}});
     return;
   }
   Vorlane::Console& console = Vorlane::CurrentConsole();
@@ -60,7 +61,8 @@ void ShowErrorAndWait(std::u16string_view message) {
   // Over a screen and the popups closed on it, the error and the hint are
   // one notice on rows of their own, drawn whole, and again at a new size.
   if (CurrentFormScreen() == nullptr) {
-    (void)StatusDetail::ShowWaitingNotice({NoticeLine{u"Error: " + std::u16string(message), ConsoleColor::Red},
+    (void)StatusDetail::ShowWaitingNotice({NoticeLine{},
+                                           NoticeLine{u"Error: " + std::u16string(message), ConsoleColor::Red},
                                            NoticeLine{},
                                            NoticeLine{std::u16string(kBackHint), ConsoleColor::DarkGray}});
     return;

@@ -5,6 +5,7 @@
 #include "console/PopupLayer.h"
 #include "console/Popups.h"
 #include "console/SafeConsole.h"
+#include "console/WholeScreen.h"
 #include "platform/Current.h"
 
 namespace Program::StatusDetail {
@@ -77,11 +78,20 @@ std::vector<NoticeLine> NoticeRows(const std::vector<NoticeLine>& lines, int wid
 }
 
 Vorlane::KeyInfo ShowWaitingNotice(const std::vector<NoticeLine>& lines) {
-  Vorlane::Console& console = Vorlane::CurrentConsole();
-  // Below the cursor's row, as a line written there would start.
-  const std::int32_t anchor = console.GetCursorPosition().Top + 1;
+  // The first row below what stands on the cursor's row: that row itself
+  // when the cursor is at its start, as after a line ended there.
+  const auto belowCursor = [] {
+    const Vorlane::CursorPosition cursor = Vorlane::CurrentConsole().GetCursorPosition();
+    return cursor.Left == 0 ? cursor.Top : cursor.Top + 1;
+  };
+  std::int32_t anchor = belowCursor();
+  bool drawn = false;
   PopupDetail::PopupLayer layer;
-  const auto draw = [&lines, anchor] {
+  const auto draw = [&lines, &anchor, &drawn, &belowCursor] {
+    // At a new size the screen and the popups on it were drawn anew just
+    // before, and the cursor stands where they leave it, as at the start.
+    if (drawn && ScreenOnShow() != nullptr) anchor = belowCursor();
+    drawn = true;
     Vorlane::Console& current = Vorlane::CurrentConsole();
     const std::int32_t width = SafeRowWidth();
     const std::int32_t height = SafeWindowHeight();

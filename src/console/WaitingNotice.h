@@ -19,12 +19,13 @@ struct NoticeLine {
 // rows high: each line after a two-space margin, broken between words
 // short of the window's last column (a word too long for a row is broken
 // where the row ends). A window too short for them all loses the blank rows
-// first, then the last rows of the first line, which then ends in "…"; the
-// last line (the hint) is kept.
+// first, then the last rows of the first line left, which then ends in "…";
+// the last line (the hint) is kept.
 std::vector<NoticeLine> NoticeRows(const std::vector<NoticeLine>& lines, int width, int height);
 
-// Draws the notice from the row below the cursor (lifted as far as needed
-// to end inside the window) and waits for one key, which it returns.
+// Draws the notice from the first row below what stands on the cursor's row
+// (the cursor's own row when it is at column 0; lifted as far as needed to
+// end inside the window) and waits for one key, which it returns.
 Vorlane::KeyInfo ShowWaitingNotice(const std::vector<NoticeLine>& lines);
 
 }  // namespace Program::StatusDetail

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KitTestSupport.h"
 #include "console/StatusScreens.h"
 #include "console/WholeScreen.h"
@@ -82,11 +84,11 @@ TEST(StatusScreens, AwayFromAFormTheErrorIsANoticeOfWholeRowsInsideTheWindow) {
       // A screen of hashes, with the cursor left low in it as a closed popup's field leaves it.
       Program::WholeScreen screen([&console] {
         console.Clear();
-        for (int row = 0; row < console.Model().WindowHeight(); ++row)
-          console.WriteRowCharacters(row, Repeat(u'#', console.Model().Width()));
+        const int height = console.Model().WindowHeight();
+        for (int row = 0; row < height; ++row) console.WriteRowCharacters(row, Repeat(u'#', console.Model().Width()));
+        console.SetCursorPosition(5, std::max(0, height - 2));
       });
       screen.Draw();
-      console.SetCursorPosition(5, first.height - 2);
       console.QueueResize(second.width, second.height);
       console.QueueKeys(u"qz");
 
@@ -117,8 +119,11 @@ TEST(StatusScreens, AwayFromAFormTheErrorIsANoticeOfWholeRowsInsideTheWindow) {
       }
       EXPECT_EQ(Vorlane::Utf16ToUtf8(shown), Vorlane::Utf16ToUtf8(error));
       // The screen beneath was drawn anew at the new size, around the notice.
-      EXPECT_EQ(console.Row(0).find(u'#'), 0u);
-      EXPECT_EQ(console.FullRow(0).size(), static_cast<std::size_t>(width));
+      for (int row = 0; row < height; ++row) {
+        if (row < first_row - 1 || row > hint) {
+          EXPECT_EQ(console.FullRow(row), Repeat(u'#', width)) << "row " << row;
+        }
+      }
     }
   }
 }
