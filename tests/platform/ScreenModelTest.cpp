@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 using namespace Vorlane;
 
@@ -13,37 +16,49 @@ std::u16string Trimmed(const ScreenModel& model, int row) {
 
 // As on a terminal: the last column holds the cursor until the next
 // character, so a row as wide as the window ended by a new line takes one
-// row, not two.
+// row, not two. Each case writes its pieces in turn ("\n" is a new line)
+// from its start in a 10-column model.
 TEST(ScreenModelTest, TheLastColumnWrapsOnlyWhenTheNextCharacterComes) {
+  struct Case {
+    const char* name;
+    CursorPosition start;
+    std::vector<std::u16string> pieces;
+    std::vector<std::u16string> rows;  // from the start's row on
+    CursorPosition cursor;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"a row as wide as the window", {0, 0}, {u"0123456789"}, {u"0123456789", u""}, {9, 0}, true},
+      {"ended by a new line", {0, 0}, {u"0123456789", u"\n", u"x"}, {u"0123456789", u"x"}, {1, 1}, false},
+      {"a longer text", {1, 0}, {u"abcdefghijKL"}, {u" abcdefghi", u"jKL"}, {3, 1}, false},
+      {"in pieces", {8, 0}, {u"ab", u"c"}, {u"        ab", u"c"}, {1, 1}, false},
+      {"in pieces, up to the edge", {8, 0}, {u"a", u"b"}, {u"        ab", u""}, {9, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel model(10, 5, 50);
+    model.SetCursor(c.start.Left, c.start.Top);
+    for (const std::u16string& piece : c.pieces) {
+      if (piece == u"\n") {
+        model.NewLine();
+      } else {
+        model.Write(piece);
+      }
+    }
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(Trimmed(model, c.start.Top + static_cast<int>(i)), c.rows[i]) << "row " << i;
+    }
+    EXPECT_EQ(model.Cursor().Left, c.cursor.Left);
+    EXPECT_EQ(model.Cursor().Top, c.cursor.Top);
+    EXPECT_EQ(model.WrapPending(), c.pending);
+  }
+  // A cursor move forgets the wrap: the next character lands where the cursor was put.
   ScreenModel model(10, 5, 50);
   model.Write(u"0123456789");
-  EXPECT_EQ(model.Cursor().Left, 9);
-  EXPECT_EQ(model.Cursor().Top, 0);
-  EXPECT_TRUE(model.WrapPending());
-  model.NewLine();
-  model.Write(u"x");
-  EXPECT_EQ(Trimmed(model, 0), u"0123456789");
-  EXPECT_EQ(Trimmed(model, 1), u"x");
-  // A longer text continues on the following rows.
-  model.Write(u"abcdefghijKL");
-  EXPECT_EQ(Trimmed(model, 1), u"xabcdefghi");
-  EXPECT_EQ(Trimmed(model, 2), u"jKL");
-  EXPECT_EQ(model.Cursor().Left, 3);
-  // Written in pieces, the row wraps at the first character past its end.
-  model.SetCursor(8, 4);
-  model.Write(u"ab");
-  EXPECT_EQ(model.Cursor().Top, 4);
-  model.Write(u"c");
-  EXPECT_EQ(Trimmed(model, 4), u"        ab");
-  EXPECT_EQ(Trimmed(model, 5), u"c");
-  EXPECT_EQ(model.Cursor().Left, 1);
-  // A cursor move forgets the wrap: the next character lands where the cursor was put.
-  model.SetCursor(0, 7);
-  model.Write(u"0123456789");
-  model.SetCursor(9, 7);
+  model.SetCursor(9, 0);
   model.Write(u"Z");
-  EXPECT_EQ(Trimmed(model, 7), u"012345678Z");
-  EXPECT_EQ(Trimmed(model, 8), u"");
+  EXPECT_EQ(Trimmed(model, 0), u"012345678Z");
+  EXPECT_EQ(Trimmed(model, 1), u"");
 }
 
 // A character taken back from the last column: one Backspace puts the
