@@ -9,8 +9,8 @@
 
 namespace Program {
 
-using Vorlane::ConsoleColor;
 using StatusDetail::NoticeLine;
+using Vorlane::ConsoleColor;
 
 namespace {
 
@@ -61,10 +61,9 @@ void ShowErrorAndWait(std::u16string_view message) {
   // Over a screen and the popups closed on it, the error and the hint are
   // one notice on rows of their own, drawn whole, and again at a new size.
   if (CurrentFormScreen() == nullptr) {
-    (void)StatusDetail::ShowWaitingNotice({NoticeLine{},
-                                           NoticeLine{u"Error: " + std::u16string(message), ConsoleColor::Red},
-                                           NoticeLine{},
-                                           NoticeLine{std::u16string(kBackHint), ConsoleColor::DarkGray}});
+    (void)StatusDetail::ShowWaitingNotice(
+        {NoticeLine{}, NoticeLine{u"Error: " + std::u16string(message), ConsoleColor::Red}, NoticeLine{},
+         NoticeLine{std::u16string(kBackHint), ConsoleColor::DarkGray}});
     return;
   }
   ShowError(message);

@@ -38,12 +38,19 @@ bool g_installed = false;
 // than for a list that misses some.
 bool EndsTheProgramByDefault(int signal) {
   switch (signal) {
-    case SIGKILL: case SIGSTOP:                                  // cannot be caught
-    case SIGCHLD: case SIGURG: case SIGWINCH:                    // ignored
-    case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGCONT:      // stop or continue
-      return false;
-    default:
-      return true;
+    // Cannot be caught.
+    case SIGKILL:
+    case SIGSTOP:
+    // Ignored by default.
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+    // Stop or continue by default.
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT: return false;
+    default: return true;
   }
 }
 

@@ -100,8 +100,7 @@ struct Screen {
 };
 
 // The popup over a buffer full of background, run on `keys` to its end.
-Screen WorkPopup(int width, const std::function<void()>& open, const std::vector<KeyInfo>& keys,
-                 int height = kHeight) {
+Screen WorkPopup(int width, const std::function<void()>& open, const std::vector<KeyInfo>& keys, int height = kHeight) {
   VaultTest::ResetAppState();
   Vorlane::ScriptedPlatform platform(width, height);
   ScriptedConsole& console = platform.console;
@@ -120,38 +119,38 @@ Screen WorkPopup(int width, const std::function<void()>& open, const std::vector
 TEST(PopupWidths, WorkedAndClosedEachPopupEqualsAFreshDrawAndStaysInTheWindow) {
   for (const PopupCase& popup : Cases()) {
     for (const int width : {20, 40, 44, 45, 60}) {
-     for (const int height : {kHeight, 12, 7}) {
-      SCOPED_TRACE(testing::Message() << popup.name << " at " << width << "x" << height);
-      const Screen worked = WorkPopup(width, popup.open, popup.worked, height);
-      const Screen fresh = WorkPopup(width, popup.openDirect ? popup.openDirect : popup.open, popup.direct, height);
-      for (std::size_t row = 0; row < fresh.rows.size(); ++row) {
-        EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(fresh.rows[row])) << "row " << row;
-      }
-      EXPECT_TRUE(worked.colours == fresh.colours) << "colours differ";
-
-      // The box is one run of rows from its top border to its bottom one;
-      // every row around it still shows the screen beneath, and no row of
-      // it writes the window's last column unless the whole box fits, when
-      // the cut leaves that column blank.
-      std::size_t top = 0;
-      while (top < worked.rows.size() && worked.rows[top].find(u'\u250C') == std::u16string::npos) ++top;
-      std::size_t bottom = top;
-      while (bottom < worked.rows.size() && worked.rows[bottom].find(u'\u2514') == std::u16string::npos) ++bottom;
-      ASSERT_LT(bottom, worked.rows.size()) << "no box";
-      const std::u16string beneath(static_cast<std::size_t>(width), kBackground);
-      for (std::size_t row = 0; row < static_cast<std::size_t>(kHeight + 2); ++row) {
-        if (row < top || row > bottom) {
-          EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(beneath)) << "row " << row;
+      for (const int height : {kHeight, 12, 7}) {
+        SCOPED_TRACE(testing::Message() << popup.name << " at " << width << "x" << height);
+        const Screen worked = WorkPopup(width, popup.open, popup.worked, height);
+        const Screen fresh = WorkPopup(width, popup.openDirect ? popup.openDirect : popup.open, popup.direct, height);
+        for (std::size_t row = 0; row < fresh.rows.size(); ++row) {
+          EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(fresh.rows[row])) << "row " << row;
         }
+        EXPECT_TRUE(worked.colours == fresh.colours) << "colours differ";
+
+        // The box is one run of rows from its top border to its bottom one;
+        // every row around it still shows the screen beneath, and no row of
+        // it writes the window's last column unless the whole box fits, when
+        // the cut leaves that column blank.
+        std::size_t top = 0;
+        while (top < worked.rows.size() && worked.rows[top].find(u'\u250C') == std::u16string::npos) ++top;
+        std::size_t bottom = top;
+        while (bottom < worked.rows.size() && worked.rows[bottom].find(u'\u2514') == std::u16string::npos) ++bottom;
+        ASSERT_LT(bottom, worked.rows.size()) << "no box";
+        const std::u16string beneath(static_cast<std::size_t>(width), kBackground);
+        for (std::size_t row = 0; row < static_cast<std::size_t>(kHeight + 2); ++row) {
+          if (row < top || row > bottom) {
+            EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(beneath)) << "row " << row;
+          }
+        }
+        const bool boxFits = worked.rows[top].find(u'\u2510') != std::u16string::npos;
+        for (std::size_t row = top; row <= bottom && !boxFits; ++row) {
+          EXPECT_EQ(worked.rows[row].back(), u' ') << "row " << row;
+        }
+        EXPECT_LT(worked.cursor.Left, width);
+        EXPECT_GE(worked.cursor.Top, static_cast<int>(top));
+        EXPECT_LE(worked.cursor.Top, static_cast<int>(bottom) + 1);
       }
-      const bool boxFits = worked.rows[top].find(u'\u2510') != std::u16string::npos;
-      for (std::size_t row = top; row <= bottom && !boxFits; ++row) {
-        EXPECT_EQ(worked.rows[row].back(), u' ') << "row " << row;
-      }
-      EXPECT_LT(worked.cursor.Left, width);
-      EXPECT_GE(worked.cursor.Top, static_cast<int>(top));
-      EXPECT_LE(worked.cursor.Top, static_cast<int>(bottom) + 1);
-     }
     }
   }
 }
@@ -163,7 +162,7 @@ TEST(PopupWidths, InAWindowExactlyTheBoxsSizeTheWholeBoxShows) {
   struct Exact {
     int width, height, top;
   };
-  const Exact sizes[] = {{58, 7, 0}, {52, 8, 0}, {58, 6, 0},  {54, 10, 0}, {58, 9, 0},
+  const Exact sizes[] = {{58, 7, 0},  {52, 8, 0}, {58, 6, 0},  {54, 10, 0}, {58, 9, 0},
                          {58, 11, 0}, {58, 8, 0}, {62, 13, 0}, {62, 16, 6}};
   const std::vector<PopupCase> cases = Cases();
   ASSERT_EQ(cases.size(), std::size(sizes));
@@ -198,7 +197,8 @@ TEST(PopupWidths, InAWindowExactlyTheBoxsSizeTheWholeBoxShows) {
 TEST(PopupWidths, CreateKeyfileLiesOverEnableKeyfileInShortWindows) {
   for (int height = 7; height <= 14; ++height) {
     for (const bool resized : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "80x" << height << (resized ? ", then 80x" : "") << (resized ? height + 1 : 0));
+      SCOPED_TRACE(testing::Message() << "80x" << height << (resized ? ", then 80x" : "")
+                                      << (resized ? height + 1 : 0));
       VaultTest::ResetAppState();
       Vorlane::ScriptedPlatform platform(80, height);
       ScriptedConsole& console = platform.console;
