@@ -39,8 +39,9 @@ void DrawCreateKeyfileBox(const PopupBox& box) {
   box.EmptyLine(5);
   box.EmptyLine(kErrorRow);
   box.Line(kLabelRow, u"Save keyfile as:", ConsoleColor::Gray);
-  // Row 8 keeps the frame of the ENABLE KEYFILE row beneath; only its
-  // inside is blanked when the field opens.
+  // The field's row has a frame of its own, the same as the ENABLE KEYFILE
+  // row beneath: the typed name is framed wherever the box stands.
+  box.EmptyLine(kInputRow);
   box.DrawBottom();
   Vorlane::CurrentConsole().ResetColor();
 }

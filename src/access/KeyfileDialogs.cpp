@@ -2,6 +2,7 @@
 #include "access/KeyfileDialogs.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "access/KeyfileDigest.h"
@@ -56,6 +57,25 @@ PopupBox DrawEnableKeyfileDialog(const std::optional<std::u16string>& error, std
   return box;
 }
 
+// Where ENABLE KEYFILE was last drawn, shared with what CREATE KEYFILE
+// draws over it. A window too short for the box scrolls while the box is
+// drawn, so its place worked out again afterwards would lie elsewhere.
+struct EnablePlace {
+  std::optional<PopupBox> drawn;
+  bool enableOpen = true;
+  bool createOpen = false;
+};
+
+// The box CREATE KEYFILE lies over: where ENABLE KEYFILE was really drawn,
+// while CREATE KEYFILE is open or once ENABLE KEYFILE is closed (its remains
+// are drawn just before). A CREATE KEYFILE that closed under an ENABLE
+// KEYFILE still open is drawn, among the remains, where the ENABLE KEYFILE
+// drawn next covers it: for the window as it is.
+PopupBox CreateKeyfilePlace(const EnablePlace& place, bool withError) {
+  if (place.drawn && (place.createOpen || !place.enableOpen)) return *place.drawn;
+  return EnableKeyfileBox(withError);
+}
+
 // The refusal text for a typed answer that gave no digest.
 std::u16string RefusalText(const KeyfileDigestResult& result) {
   switch (result.outcome) {
@@ -77,16 +97,22 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
   // The path last shown in the field stays in view once the dialog closes;
   // like the answer itself, it is no secret.
   std::u16string shownLast;
+  const auto place = std::make_shared<EnablePlace>();
+  const auto draw = [place](const std::optional<std::u16string>& shownError, std::u16string_view typed) {
+    PopupBox box = DrawEnableKeyfileDialog(shownError, typed);
+    place->drawn = box;
+    return box;
+  };
   const auto close = [&] {
-    layer.Close([error, shownLast] {
-      (void)DrawEnableKeyfileDialog(error, shownLast);
+    place->enableOpen = false;
+    layer.Close([draw, error, shownLast] {
+      (void)draw(error, shownLast);
       Vorlane::CurrentConsole().ResetColor();
     });
   };
   for (;;) {
     // Fresh geometry every pass, so a resized window moves the box.
-    PopupDetail::PopupField field(
-        layer, [&error](std::u16string_view typed) { return DrawEnableKeyfileDialog(error, typed); });
+    PopupDetail::PopupField field(layer, [&error, &draw](std::u16string_view typed) { return draw(error, typed); });
     const std::optional<std::u16string> answer = ReadLineOrCancelWithKeyfileCreate(u"", field.Keys(), field.Room());
     shownLast = field.Shown();
     console.ResetColor();
@@ -97,9 +123,11 @@ std::optional<Vorlane::SecureBytes> PromptForKeyfileHashPopup() {
 
     if (*answer == kCreateKeyfileSentinel) {
       // Under the CREATE KEYFILE box, drawn where this box stands.
-      layer.Showing([&] { (void)DrawEnableKeyfileDialog(error, {}); });
+      layer.Showing([&] { (void)draw(error, {}); });
+      place->createOpen = true;
       const std::optional<std::u16string> created = PopupDetail::CreateStrongKeyfilePopupOver(
-          [withError = error.has_value()] { return EnableKeyfileBox(withError); });
+          [place, withError = error.has_value()] { return CreateKeyfilePlace(*place, withError); });
+      place->createOpen = false;
       layer.Showing(nullptr);
       if (!created) {
         error.reset();

@@ -57,15 +57,18 @@ void MoveTo(std::int32_t column, std::int32_t row) {
 }
 
 // One row of a box, `width` cells from its left column, written piece by
-// piece, each piece in its colour. In a window too narrow for it the row is
-// cut short of the window's last column, as rows rewritten in place are:
-// text that ran on would wrap over the box's next row, or past its bottom
-// border onto the screen beneath.
+// piece, each piece in its colour. A row that fits may end on the window's
+// last column (the cursor waits there and nothing wraps). In a window too
+// narrow for it the row is cut short of that column, which is then blanked
+// (End): text that ran on would wrap over the box's next row, and a column
+// left alone would show the screen beneath beside the box.
 class CutRow {
  public:
-  CutRow(std::int32_t left, std::int32_t row, std::int32_t width) {
-    const std::int32_t windowWidth = SafeRowWidth();
-    room_ = left + width <= windowWidth ? width : windowWidth - 1 - left;
+  CutRow(std::int32_t left, std::int32_t row, std::int32_t width) : row_(row) {
+    windowWidth_ = SafeRowWidth();
+    cut_ = left + width > windowWidth_;
+    room_ = cut_ ? windowWidth_ - 1 - left : width;
+    edgeIsOurs_ = cut_ && left < windowWidth_;
     if (room_ > 0) MoveTo(left, row);
   }
   void Put(std::u16string_view text, ConsoleColor colour) {
@@ -76,17 +79,29 @@ class CutRow {
     console.Write(shown);
     room_ -= static_cast<std::int32_t>(shown.size());
   }
+  void End() {
+    Vorlane::Console& console = Vorlane::CurrentConsole();
+    console.ResetColor();
+    if (!edgeIsOurs_) return;
+    console.SetCursorPosition(windowWidth_ - 1, row_);
+    console.Write(u" ");
+  }
 
  private:
+  std::int32_t row_;
+  std::int32_t windowWidth_ = 0;
   std::int32_t room_ = 0;
+  bool cut_ = false;
+  bool edgeIsOurs_ = false;
 };
 
 void DrawBorder(std::int32_t left, std::int32_t top, std::int32_t width, char16_t first, char16_t last) {
   std::u16string border(static_cast<std::size_t>(width), u'\u2500');
   border.front() = first;
   border.back() = last;
-  CutRow(left, top, width).Put(border, ConsoleColor::DarkGray);
-  Vorlane::CurrentConsole().ResetColor();
+  CutRow row(left, top, width);
+  row.Put(border, ConsoleColor::DarkGray);
+  row.End();
 }
 
 }  // namespace
@@ -103,7 +118,7 @@ void PopupBox::Line(std::int32_t offset, std::u16string_view text, ConsoleColor 
   row.Put(u"\u2502 ", ConsoleColor::DarkGray);
   row.Put(cell, colour);
   row.Put(u" \u2502", ConsoleColor::DarkGray);
-  Vorlane::CurrentConsole().ResetColor();
+  row.End();
 }
 
 void PopupBox::EmptyLine(std::int32_t offset) const { Line(offset, u"", ConsoleColor::Gray); }

@@ -6,7 +6,8 @@
 // and the popup on top for the new size with its state so far. Box width
 // is SafeConsoleWidth() - 4 held to each popup's range, so in a narrow
 // window a box starts at column 0 and is cut short of the window's last
-// column, never wrapping onto the rows below; rows longer than the box's
+// column, which it blanks, never wrapping onto the rows below; a box as
+// wide as the window ends on its last column. Rows longer than the box's
 // inside are cut. Console failures reach the caller.
 #include <cstdint>
 #include <optional>

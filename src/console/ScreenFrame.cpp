@@ -45,7 +45,9 @@ void WriteMenuItem(std::u16string_view key, std::u16string_view label) {
 
 void WriteSeparator() {
   Vorlane::Console& console = Vorlane::CurrentConsole();
-  const std::int32_t length = std::clamp(SafeConsoleWidth() - 4, 20, 72);
+  // Held to 20..72, and to the window's real width after its indent: in a
+  // window narrower than 22 columns the rule would wrap onto a row of its own.
+  const std::int32_t length = std::max(0, std::min(std::clamp(SafeConsoleWidth() - 4, 20, 72), SafeRowWidth() - 2));
   console.SetForegroundColor(ConsoleColor::DarkGray);
   console.WriteLine(u"  " + std::u16string(static_cast<std::size_t>(length), u'\u2500'));
   console.ResetColor();

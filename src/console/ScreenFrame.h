@@ -19,7 +19,8 @@ void WriteCentered(std::u16string_view text, Vorlane::ConsoleColor colour);
 // "  [key]  label", the bracketed key in White.
 void WriteMenuItem(std::u16string_view key, std::u16string_view label);
 
-// "  " and a DarkGray rule of U+2500, window width minus 4 held to 20..72.
+// "  " and a DarkGray rule of U+2500, window width minus 4 held to 20..72
+// and never past the window's last column.
 void WriteSeparator();
 
 }  // namespace Program

@@ -19,10 +19,15 @@ void ShowStatus(std::u16string_view message, Vorlane::ConsoleColor colour, std::
 void ShowError(std::u16string_view message);
 
 // A blank line, "  Press any key to return..." in DarkGray, then one key
-// press, which is ignored.
+// press, which is ignored. On an open form, written below it as part of it;
+// elsewhere (over a screen and the popups closed on it) drawn as a notice
+// on whole rows of its own below the cursor, kept inside the window, and
+// drawn again over the screen at a new size.
 void WaitForBack();
 
-// ShowError, then WaitForBack: how a flow reports a failure before it goes on.
+// ShowError, then WaitForBack: how a flow reports a failure before it goes
+// on. Away from a form, the error (broken between words inside the window)
+// and the hint make one such notice.
 void ShowErrorAndWait(std::u16string_view message);
 
 }  // namespace Program

@@ -93,6 +93,7 @@ ScreenModel::Row& ScreenModel::RowForWrite(int row, int minLength) {
 }
 
 void ScreenModel::AdvanceRow() {
+  wrapPending_ = false;
   cursor_.Left = 0;
   if (cursor_.Top + 1 < bufferHeight_) {
     ++cursor_.Top;
@@ -115,6 +116,7 @@ void ScreenModel::FollowCursor() {
 // through the cursor every second.
 void ScreenModel::Write(std::u16string_view text) {
   while (!text.empty()) {
+    if (wrapPending_) AdvanceRow();
     const std::size_t run = std::min(text.size(), static_cast<std::size_t>(width_ - cursor_.Left));
     Row& cells = RowForWrite(cursor_.Top, cursor_.Left + static_cast<int>(run));
     const auto left = static_cast<std::size_t>(cursor_.Left);
@@ -122,7 +124,10 @@ void ScreenModel::Write(std::u16string_view text) {
     CopyCharacters(cells.Chars() + left, text.substr(0, run));
     cursor_.Left += static_cast<int>(run);
     text.remove_prefix(run);
-    if (cursor_.Left >= width_) AdvanceRow();
+    if (cursor_.Left >= width_) {
+      cursor_.Left = width_ - 1;
+      wrapPending_ = true;
+    }
   }
   FollowCursor();
 }
@@ -133,7 +138,9 @@ void ScreenModel::NewLine() {
 }
 
 void ScreenModel::Backspace() {
-  if (cursor_.Left > 0) {
+  if (wrapPending_) {
+    wrapPending_ = false;
+  } else if (cursor_.Left > 0) {
     --cursor_.Left;
   } else if (cursor_.Top > 0) {
     --cursor_.Top;
@@ -151,6 +158,7 @@ void ScreenModel::ResetColor() { attribute_ = kDefaultAttribute; }
 void ScreenModel::Clear() {
   rows_.clear();
   cursor_ = {};
+  wrapPending_ = false;
   windowTop_ = 0;
   ++repaintGeneration_;
 }
@@ -161,6 +169,7 @@ void ScreenModel::SetCursor(int left, int top) {
                        " is outside the screen buffer.");
   }
   cursor_ = {left, top};
+  wrapPending_ = false;
   FollowCursor();
 }
 
@@ -196,6 +205,7 @@ void ScreenModel::Resize(int width, int windowHeight) {
   windowHeight_ = std::max(1, windowHeight);
   bufferHeight_ = std::max(configuredBufferHeight_, windowHeight_);
   cursor_.Left = std::min(cursor_.Left, width_ - 1);
+  wrapPending_ = false;
   windowTop_ = std::clamp(windowTop_, 0, bufferHeight_ - windowHeight_);
   FollowCursor();
   ++repaintGeneration_;

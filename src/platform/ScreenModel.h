@@ -94,11 +94,19 @@ class ScreenModel {
   ConsoleColor Foreground() const { return ForegroundOf(attribute_); }
   std::uint16_t CurrentAttribute() const { return attribute_; }
 
-  // Writes at the cursor: a character in the last column moves the cursor to
-  // the next row at once; past the last buffer row the buffer shifts up.
+  // Writes at the cursor. A character in the last column leaves the cursor
+  // there, as a terminal does, and the next character written goes to the
+  // start of the next row (a new line or a cursor move instead forgets the
+  // wrap): a row exactly as wide as the window stays on its row. Past the
+  // last buffer row the buffer shifts up.
   void Write(std::u16string_view text);
   void NewLine();
+  // One cell back; with a wrap pending, the cursor stays on the last
+  // column, over the character written there.
   void Backspace();
+  // Whether the last character went into the last column and the next one
+  // goes to the next row.
+  bool WrapPending() const { return wrapPending_; }
 
   void SetForeground(ConsoleColor color);
   void ResetColor();
@@ -116,7 +124,8 @@ class ScreenModel {
   int WriteRowAttributes(int row, std::span<const std::uint16_t> attributes, int limit = -1);
 
   // New size: rows keep their content (no reflow), the cursor's column is
-  // clamped, its row never changes, and the window moves to show it.
+  // clamped, its row never changes, a pending wrap is forgotten, and the
+  // window moves to show it.
   void Resize(int width, int windowHeight);
 
   Cell At(int left, int row) const;
@@ -167,6 +176,7 @@ class ScreenModel {
   int bufferHeight_;
   int windowTop_ = 0;
   CursorPosition cursor_{};
+  bool wrapPending_ = false;
   bool cursorVisible_ = true;
   std::uint16_t attribute_ = kDefaultAttribute;
   // Rows are allocated on demand; a short or missing row reads as blanks.

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 
 #include "platform/TerminalRenderer.h"
 
@@ -26,11 +25,38 @@ termios g_original{};
 termios g_raw{};
 int g_wakePipe[2] = {-1, -1};
 
-constexpr int kDeadlySignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-                                  SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction g_previous[std::size(kDeadlySignals) + std::size(kOtherSignals)];
+// What each signal's handler was before ours, and whether ours replaced it.
+struct sigaction g_previous[NSIG];
+bool g_replaced[NSIG] = {};
 bool g_installed = false;
+
+// Whether a signal left to its default action ends the program. The
+// exceptions are few and fixed: those that cannot be caught, those ignored,
+// stopping or continuing by default. Every other signal, the real-time ones
+// included, ends it, so the terminal is given back for all of them rather
+// than for a list that misses some.
+bool EndsTheProgramByDefault(int signal) {
+  switch (signal) {
+    // Cannot be caught.
+    case SIGKILL:
+    case SIGSTOP:
+    // Ignored by default.
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+    // Stop or continue by default.
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT: return false;
+    default: return true;
+  }
+}
+
+void Replace(int signal, const struct sigaction& action) {
+  g_replaced[signal] = ::sigaction(signal, &action, &g_previous[signal]) == 0;
+}
 std::terminate_handler g_previousTerminate = nullptr;
 
 void WriteAll(int fd, const char* data, std::size_t size) noexcept {
@@ -167,20 +193,26 @@ bool IsArmed() noexcept { return g_armed != 0; }
 void InstallHandlers() {
   if (g_installed) return;
   if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wakePipe[0] = g_wakePipe[1] = -1;
-  std::size_t slot = 0;
-  for (int signal : kDeadlySignals) {
+  // From 1 to the last real-time signal. The C library keeps a few of the
+  // numbers between the classic and the real-time signals for itself and
+  // refuses to hand them over; they are left alone. A signal the program
+  // was started with ignored (nohup) stays ignored: it ends nothing.
+  for (int signal = 1; signal <= SIGRTMAX && signal < NSIG; ++signal) {
+    if (!EndsTheProgramByDefault(signal)) continue;
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = OnDeadlySignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    ::sigaction(signal, &action, &g_previous[slot++]);
+    Replace(signal, action);
   }
   for (int signal : kOtherSignals) {
     struct sigaction action {};
     action.sa_handler = signal == SIGTSTP ? OnStop : signal == SIGCONT ? OnContinue : OnResize;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked poll or sleep wakes up to look
-    ::sigaction(signal, &action, &g_previous[slot++]);
+    Replace(signal, action);
   }
   g_previousTerminate = std::set_terminate(OnTerminate);
   static bool atExitRegistered = false;
@@ -190,9 +222,10 @@ void InstallHandlers() {
 
 void UninstallHandlers() {
   if (!g_installed) return;
-  std::size_t slot = 0;
-  for (int signal : kDeadlySignals) ::sigaction(signal, &g_previous[slot++], nullptr);
-  for (int signal : kOtherSignals) ::sigaction(signal, &g_previous[slot++], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (g_replaced[signal]) ::sigaction(signal, &g_previous[signal], nullptr);
+    g_replaced[signal] = false;
+  }
   std::set_terminate(g_previousTerminate);
   g_installed = false;
 }

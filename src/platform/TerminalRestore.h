@@ -18,8 +18,10 @@ void Reenter() noexcept;
 void Disarm() noexcept;
 bool IsArmed() noexcept;
 
-// Handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and the fatal signals
-// (restore, then die of the signal as before), SIGTSTP/SIGCONT (restore while
+// Handlers for every signal whose default action ends the program and that
+// can be caught, from SIGINT, SIGTERM and SIGHUP to SIGUSR1, SIGALRM and the
+// real-time ones (restore, then die of the signal as before); one the
+// program was started with ignored stays ignored. SIGTSTP/SIGCONT (restore while
 // stopped, raw mode and a repaint after; where no stop can happen, the
 // terminal is kept or taken back at once), SIGWINCH (a resize), a
 // std::terminate handler and an atexit step. Uninstall puts the previous

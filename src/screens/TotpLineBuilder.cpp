@@ -124,16 +124,29 @@ std::u16string FitText(std::u16string_view text, std::size_t width) {
 }
 
 std::u16string BuildTotpDisplayLine(std::int32_t index, const TotpEntry& entry, std::u16string_view code,
-                                    std::int32_t remainingSeconds, const TotpLineFields& fields) {
+                                    std::int32_t remainingSeconds, const TotpLineFields& fields, std::size_t cells) {
   std::u16string line;
-  AppendTotpDisplayLine(line, index, entry, code, remainingSeconds, fields);
+  AppendTotpDisplayLine(line, index, entry, code, remainingSeconds, fields, cells);
   return line;
 }
 
 void AppendTotpDisplayLine(std::u16string& line, std::int32_t index, const TotpEntry& entry, std::u16string_view code,
-                           std::int32_t remainingSeconds, const TotpLineFields& fields) {
+                           std::int32_t remainingSeconds, const TotpLineFields& fields, std::size_t cells) {
   const std::int64_t number = static_cast<std::int64_t>(index) + 1;
-  std::size_t size = 2 + RightAlignedSize(number, 2) + 2 + kNameWidth + 2 + code.size();
+  // Everything before the name, and the gap between name and code.
+  const std::size_t lead = 2 + RightAlignedSize(number, 2) + 2;
+  constexpr std::size_t kGap = 2;
+  // The code ends within the row: the name takes what is left of its 24
+  // cells, and a code too long even for a row without a name is cut with a
+  // mark (the same one as a name's) rather than shown as fewer digits.
+  std::size_t nameWidth = kNameWidth;
+  std::size_t codeWidth = code.size();
+  if (cells != kUnlimitedRow && lead + nameWidth + kGap + codeWidth > cells) {
+    const std::size_t beforeCode = lead + kGap;
+    nameWidth = cells > beforeCode + codeWidth ? cells - beforeCode - codeWidth : 0;
+    if (beforeCode + codeWidth > cells) codeWidth = cells > beforeCode ? cells - beforeCode : 0;
+  }
+  std::size_t size = lead + nameWidth + kGap + codeWidth;
   if (fields.showIssuer) size += kIssuerLabel.size() + kIssuerWidth;
   if (fields.showAccount) size += kAccountLabel.size() + kAccountWidth;
   if (fields.showCountdown) size += 3 + RightAlignedSize(remainingSeconds, 2) + 2;
@@ -146,9 +159,16 @@ void AppendTotpDisplayLine(std::u16string& line, std::int32_t index, const TotpE
   out.Put(u"  ");
   out.RightAligned(number, 2);
   out.Put(u". ");
-  out.Fitted(entry.Name(), kNameWidth);
+  out.Fitted(entry.Name(), nameWidth);
   out.Put(u"  ");
-  out.Put(code);
+  out.Fitted(code, codeWidth);
+  if (codeWidth < code.size()) {
+    // The row ends with the cut code; in a row too short to reach the code
+    // at all, its last cell bears the mark.
+    line.resize(start + std::min(cells, lead + nameWidth + kGap + codeWidth));
+    if (cells > 0 && codeWidth == 0) line.back() = u'\u2026';
+    return;
+  }
   if (fields.showIssuer) {
     out.Put(kIssuerLabel);
     out.Fitted(OrEmpty(entry.Issuer()), kIssuerWidth);

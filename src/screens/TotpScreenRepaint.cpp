@@ -102,7 +102,7 @@ void RepaintTotpRows(std::span<const std::int32_t> rows, std::int64_t unixSecond
     }
     line.clear();
     AppendTotpDisplayLine(line, static_cast<std::int32_t>(i), entry, code,
-                          RemainingSeconds(unixSeconds, entry.PeriodSeconds()), fields);
+                          RemainingSeconds(unixSeconds, entry.PeriodSeconds()), fields, cells);
     line.resize(cells, u' ');
     RewriteLineWithoutMovingViewport(rows[i], line,
                                      showsCode ? Vorlane::ConsoleColor::White : Vorlane::ConsoleColor::DarkGray);

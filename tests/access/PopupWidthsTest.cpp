@@ -1,9 +1,11 @@
 // Every popup and both keyfile dialogs in windows narrower than their boxes
-// and just wide enough: opened over a screen, worked (a selection moved, a
-// line typed past the window's edge and corrected) and closed, the screen
-// must equal the popup opened and closed at once in the state the keys
-// reached, and no row of the box may run past the window's edge onto the
-// rows around it.
+// and just wide enough, tall and short: opened over a screen, worked (a
+// selection moved, a line typed past the window's edge and corrected) and
+// closed, the screen must equal the popup opened and closed at once in the
+// state the keys reached, no row of the box may run past the window's edge
+// onto the rows around it, and a box cut at the edge owns the column the
+// cut leaves. In a window exactly as wide and tall as its box, the whole
+// box shows, top border included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "access/KeyfileDialogs.h"
 #include "console/Popups.h"
+#include "console/SafeConsole.h"
 #include "kit/ScriptedConsole.h"
 #include "platform/KeyDecoder.h"
 #include "platform/Utf16.h"
@@ -96,12 +99,12 @@ struct Screen {
   Vorlane::CursorPosition cursor;
 };
 
-// The popup over a window full of background, run on `keys` to its end.
-Screen WorkPopup(int width, const std::function<void()>& open, const std::vector<KeyInfo>& keys) {
+// The popup over a buffer full of background, run on `keys` to its end.
+Screen WorkPopup(int width, const std::function<void()>& open, const std::vector<KeyInfo>& keys, int height = kHeight) {
   VaultTest::ResetAppState();
-  Vorlane::ScriptedPlatform platform(width, kHeight);
+  Vorlane::ScriptedPlatform platform(width, height);
   ScriptedConsole& console = platform.console;
-  for (int row = 0; row < kHeight; ++row) console.WriteRowCharacters(row, std::u16string(width, kBackground));
+  for (int row = 0; row < kHeight + 2; ++row) console.WriteRowCharacters(row, std::u16string(width, kBackground));
   for (const KeyInfo& key : keys) console.QueueKey(key);
   open();
   EXPECT_EQ(console.PendingEvents(), 0u);
@@ -115,36 +118,102 @@ Screen WorkPopup(int width, const std::function<void()>& open, const std::vector
 
 TEST(PopupWidths, WorkedAndClosedEachPopupEqualsAFreshDrawAndStaysInTheWindow) {
   for (const PopupCase& popup : Cases()) {
-    for (const int width : {20, 40, 45, 60}) {
-      SCOPED_TRACE(testing::Message() << popup.name << " at " << width << " columns");
-      const Screen worked = WorkPopup(width, popup.open, popup.worked);
-      const Screen fresh = WorkPopup(width, popup.openDirect ? popup.openDirect : popup.open, popup.direct);
-      for (std::size_t row = 0; row < fresh.rows.size(); ++row) {
-        EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(fresh.rows[row])) << "row " << row;
-      }
-      EXPECT_TRUE(worked.colours == fresh.colours) << "colours differ";
-
-      // The box is one run of rows from its top border to its bottom one;
-      // every row around it still shows the screen beneath, and no row of
-      // it reaches the window's last column unless the whole box fits.
-      std::size_t top = 0;
-      while (top < worked.rows.size() && worked.rows[top].find(u'\u250C') == std::u16string::npos) ++top;
-      std::size_t bottom = top;
-      while (bottom < worked.rows.size() && worked.rows[bottom].find(u'\u2514') == std::u16string::npos) ++bottom;
-      ASSERT_LT(bottom, worked.rows.size()) << "no box";
-      const std::u16string beneath(static_cast<std::size_t>(width), kBackground);
-      for (std::size_t row = 0; row < static_cast<std::size_t>(kHeight); ++row) {
-        if (row < top || row > bottom) {
-          EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(beneath)) << "row " << row;
+    for (const int width : {20, 40, 44, 45, 60}) {
+      for (const int height : {kHeight, 12, 7}) {
+        SCOPED_TRACE(testing::Message() << popup.name << " at " << width << "x" << height);
+        const Screen worked = WorkPopup(width, popup.open, popup.worked, height);
+        const Screen fresh = WorkPopup(width, popup.openDirect ? popup.openDirect : popup.open, popup.direct, height);
+        for (std::size_t row = 0; row < fresh.rows.size(); ++row) {
+          EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(fresh.rows[row])) << "row " << row;
         }
+        EXPECT_TRUE(worked.colours == fresh.colours) << "colours differ";
+
+        // The box is one run of rows from its top border to its bottom one;
+        // every row around it still shows the screen beneath, and no row of
+        // it writes the window's last column unless the whole box fits, when
+        // the cut leaves that column blank.
+        std::size_t top = 0;
+        while (top < worked.rows.size() && worked.rows[top].find(u'\u250C') == std::u16string::npos) ++top;
+        std::size_t bottom = top;
+        while (bottom < worked.rows.size() && worked.rows[bottom].find(u'\u2514') == std::u16string::npos) ++bottom;
+        ASSERT_LT(bottom, worked.rows.size()) << "no box";
+        const std::u16string beneath(static_cast<std::size_t>(width), kBackground);
+        for (std::size_t row = 0; row < static_cast<std::size_t>(kHeight + 2); ++row) {
+          if (row < top || row > bottom) {
+            EXPECT_EQ(Vorlane::Utf16ToUtf8(worked.rows[row]), Vorlane::Utf16ToUtf8(beneath)) << "row " << row;
+          }
+        }
+        const bool boxFits = worked.rows[top].find(u'\u2510') != std::u16string::npos;
+        for (std::size_t row = top; row <= bottom && !boxFits; ++row) {
+          EXPECT_EQ(worked.rows[row].back(), u' ') << "row " << row;
+        }
+        EXPECT_LT(worked.cursor.Left, width);
+        EXPECT_GE(worked.cursor.Top, static_cast<int>(top));
+        EXPECT_LE(worked.cursor.Top, static_cast<int>(bottom) + 1);
       }
-      const bool boxFits = worked.rows[top].back() == u'\u2510';
-      for (std::size_t row = top; row <= bottom && !boxFits; ++row) {
-        EXPECT_EQ(worked.rows[row].back(), kBackground) << "row " << row;
-      }
-      EXPECT_LT(worked.cursor.Left, width);
-      EXPECT_GE(worked.cursor.Top, static_cast<int>(top));
-      EXPECT_LE(worked.cursor.Top, static_cast<int>(bottom) + 1);
+    }
+  }
+}
+
+// Each box in a window of exactly its width and height (CREATE KEYFILE lies
+// six rows down, where it was placed): no row's last character pushes the
+// rest down, so the window still starts at the top border.
+TEST(PopupWidths, InAWindowExactlyTheBoxsSizeTheWholeBoxShows) {
+  struct Exact {
+    int width, height, top;
+  };
+  const Exact sizes[] = {{58, 7, 0},  {52, 8, 0}, {58, 6, 0},  {54, 10, 0}, {58, 9, 0},
+                         {58, 11, 0}, {58, 8, 0}, {62, 13, 0}, {62, 16, 6}};
+  const std::vector<PopupCase> cases = Cases();
+  ASSERT_EQ(cases.size(), std::size(sizes));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Exact size = sizes[i];
+    SCOPED_TRACE(testing::Message() << cases[i].name << " at " << size.width << "x" << size.height);
+    VaultTest::ResetAppState();
+    Vorlane::ScriptedPlatform platform(size.width, size.height);
+    ScriptedConsole& console = platform.console;
+    for (int row = 0; row < size.height; ++row)
+      console.WriteRowCharacters(row, std::u16string(static_cast<std::size_t>(size.width), kBackground));
+    for (const KeyInfo& key : cases[i].direct) console.QueueKey(key);
+    (cases[i].openDirect ? cases[i].openDirect : cases[i].open)();
+    EXPECT_EQ(console.CurrentWindowTop(), 0);
+    const std::u16string top = console.FullRow(size.top);
+    EXPECT_EQ(top.front(), u'\u250C');
+    EXPECT_EQ(top.back(), u'\u2510');
+    const std::u16string bottom = console.FullRow(size.height - 1);
+    EXPECT_EQ(bottom.front(), u'\u2514');
+    EXPECT_EQ(bottom.back(), u'\u2518');
+    for (int row = size.top + 1; row < size.height - 1; ++row) {
+      EXPECT_EQ(console.FullRow(row).back(), u'\u2502') << "row " << row;
+    }
+    EXPECT_EQ(console.Row(size.height), u"");
+  }
+}
+
+// CREATE KEYFILE opened with K from ENABLE KEYFILE in windows too short for
+// ENABLE KEYFILE, which scroll as it is drawn: it lies where ENABLE KEYFILE
+// really stands, so the row a name is typed into has its frame on both
+// sides, also after a change of size.
+TEST(PopupWidths, CreateKeyfileLiesOverEnableKeyfileInShortWindows) {
+  for (int height = 7; height <= 14; ++height) {
+    for (const bool resized : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "80x" << height << (resized ? ", then 80x" : "")
+                                      << (resized ? height + 1 : 0));
+      VaultTest::ResetAppState();
+      Vorlane::ScriptedPlatform platform(80, height);
+      ScriptedConsole& console = platform.console;
+      for (int row = 0; row < kHeight; ++row) console.WriteRowCharacters(row, std::u16string(80, kBackground));
+      console.QueueKeys(u"Kqzk");
+      if (resized) console.QueueResize(80, height + 1);
+      console.QueueKeys(u"w");
+      EXPECT_THROW((void)Program::PromptForKeyfileHashPopup(), Vorlane::ScriptExhaustedError);
+      const int row = console.Cursor().Top;
+      const std::u16string field = console.FullRow(row);
+      // The box is 76 wide at column 2.
+      EXPECT_EQ(Vorlane::Utf16ToUtf8(field.substr(2, 10)), Vorlane::Utf16ToUtf8(u"\u2502 qzkw    "));
+      EXPECT_EQ(field[77], u'\u2502');
+      EXPECT_NE(console.Row(row - 1).find(u"Save keyfile as:"), std::u16string::npos);
+      EXPECT_TRUE(Program::IsConsoleRowVisible(row));
     }
   }
 }

@@ -251,14 +251,18 @@ TEST_F(AegisImportTest, FileLargerThanAnyBackupIsRefusedBeforeReading) {
   Type(path);
   Press(Enter);
   RunImport();
-  // The path's length decides where the line wraps at the window's edge; it
-  // reads whole across the rows it takes.
+  // The path's length decides where the line is broken inside the window;
+  // it reads whole across the rows it takes, each after the margin.
   const std::u16string line = ErrorLine(u"Could not import Aegis export: '" + Vorlane::Utf8ToUtf16(path) +
                                         u"' is too large: more than 64 MiB.");
   const int row = console_.FindRow(ErrorLine(u"Could not import Aegis export: '"));
   ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(Screen());
-  EXPECT_TRUE((console_.FullRow(row) + console_.FullRow(row + 1) + console_.FullRow(row + 2)).starts_with(line))
-      << Vorlane::Utf16ToUtf8(Screen());
+  std::u16string shown = console_.Row(row);
+  for (int next = row + 1; !console_.Row(next).empty(); ++next) {
+    EXPECT_TRUE(console_.Row(next).starts_with(u"  ")) << Vorlane::Utf16ToUtf8(Screen());
+    shown += u" " + console_.Row(next).substr(2);
+  }
+  EXPECT_EQ(Vorlane::Utf16ToUtf8(shown), Vorlane::Utf16ToUtf8(line)) << Vorlane::Utf16ToUtf8(Screen());
   EXPECT_EQ(console_.ColorAt(2, row), ConsoleColor::Red);
 }
 

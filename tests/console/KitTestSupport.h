@@ -14,14 +14,14 @@ inline std::u16string Repeat(char16_t c, int count) {
 inline std::u16string Spaces(int count) { return Repeat(u' ', count); }
 
 // The rows a sequence of lines occupies on a console `width` columns wide
-// that wraps at its last column (a line exactly as wide as the console
-// leaves an empty row after it).
+// that wraps as a terminal does (a line exactly as wide as the console
+// takes one row: the wrap waits for a character past its end).
 inline std::vector<std::u16string> WrappedRows(const std::vector<std::u16string>& lines, int width) {
   std::vector<std::u16string> rows;
   const auto w = static_cast<std::size_t>(width);
   for (const std::u16string& line : lines) {
     std::size_t at = 0;
-    while (line.size() - at >= w) {
+    while (line.size() - at > w) {
       rows.push_back(line.substr(at, w));
       at += w;
     }

@@ -45,7 +45,9 @@ Shown RunUntilWaiting(int width, int height, std::optional<std::pair<int, int>> 
 }
 
 TEST(PopupOverForm, TheFormIsWrittenAgainBeneathThePopupAtANewSize) {
-  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{50, 25}, {120, 30}, {100, 12}}) {
+  // Wide, narrow, short, and exactly the box's size (58x8).
+  for (const auto& [width, height] :
+       std::vector<std::pair<int, int>>{{50, 25}, {120, 30}, {100, 12}, {44, 10}, {58, 8}, {30, 6}}) {
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     const Shown resized = RunUntilWaiting(90, 25, std::make_pair(width, height));
     const Shown fresh = RunUntilWaiting(width, height, std::nullopt);

@@ -56,7 +56,8 @@ TEST_P(ScreenFrameWidths, SeparatorIsHeldBetween20And72Characters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ScreenFrameWidths,
-                         ::testing::Values(FrameCase{10, 20, 20}, FrameCase{50, 50, 46}, FrameCase{76, 76, 72},
+                         ::testing::Values(FrameCase{10, 20, 8}, FrameCase{20, 20, 18}, FrameCase{21, 21, 19},
+                                           FrameCase{22, 22, 20}, FrameCase{50, 50, 46}, FrameCase{76, 76, 72},
                                            FrameCase{80, 80, 72}, FrameCase{200, 200, 72}));
 
 TEST(ScreenFrame, HeaderSubtitleOfWindowWidthOrMoreStartsAtColumnZero) {

@@ -5,6 +5,7 @@ digit beside a new code, and not one digit of a code hidden again. The window is
 TIOCSWINSZ on the pseudo-terminal, which sends SIGWINCH."""
 
 import os
+import re
 import sys
 import time
 import unittest
@@ -15,10 +16,11 @@ import vault_writer as vw  # noqa: E402
 import vorlane_e2e as e2e  # noqa: E402
 
 PASSWORD = "correct horse"
-# An 8-digit code starts on column 32 ("   1. " and a 24-column name, two spaces) and ends on column 39,
-# the last column of a 40-column window.
+# An 8-digit code starts on column 32 ("   1. " and a 24-column name, two spaces). In a window of 40 columns or
+# fewer it would run into the last column, which rows never write: the name gives way and the code moves left.
 OPS = vw.Entry("Ops", b"12345678901234567890", 8, 5, vw.SHA1)
 CODE = slice(32, 40)
+DIGIT_RUNS = re.compile(r"[0-9*]+")
 
 
 class WindowResize(unittest.TestCase):
@@ -38,19 +40,28 @@ class WindowResize(unittest.TestCase):
     def ops_row(self, s):
         return s.lines()[s.row_of("1. Ops")]
 
-    def test_narrowed_window_shows_the_code_and_no_digit_from_before(self):
+    def code_runs(self, s):
+        """The runs of digits or asterisks after the entry's number."""
+        return DIGIT_RUNS.findall(self.ops_row(s)[5:])
+
+    def test_narrowed_window_shows_the_whole_code_and_no_digit_from_before(self):
         s = self.open_vault(hide_codes=False)
         s.wait_until(lambda: self.ops_row(s)[CODE].isdigit(), what="the 8-digit code")
-        before = self.ops_row(s)[CODE]
-        s.resize(30, 40)
-        # The next period's code is painted after the resize, over a last column painted before it.
-        s.wait_until(lambda: self.ops_row(s)[32:39] not in (before[:7], ""), timeout=10, what="the code to roll over")
-        s.settle()
-        row = self.ops_row(s)
-        now = time.time()
-        current = [e2e.totp(OPS.secret, t, OPS.digits, OPS.period, OPS.algorithm) for t in (now - 1, now)]
-        self.assertIn(row[32:39], [code[:7] for code in current], s.dump())
-        self.assertEqual(row[39], " ", "a digit from the wide window stays beside the code\n" + s.dump())
+        for columns in (40, 38, 36, 34, 32):
+            before = self.code_runs(s)
+            s.resize(30, columns)
+            # At 40 columns the next period's code is painted after the resize, over a last column painted
+            # before it.
+            if columns == 40:
+                s.wait_until(lambda: self.code_runs(s) not in (before, []), timeout=10, what="the code to roll over")
+            s.settle()
+            row = self.ops_row(s)
+            now = time.time()
+            current = [e2e.totp(OPS.secret, t, OPS.digits, OPS.period, OPS.algorithm) for t in (now - 1, now)]
+            # One run of digits, a whole current code: never fewer digits of it.
+            self.assertEqual(len(self.code_runs(s)), 1, s.dump())
+            self.assertIn(self.code_runs(s)[0], current, s.dump())
+            self.assertEqual(row[columns - 1], " ", "a digit from the wide window stays beside the code\n" + s.dump())
 
     def test_code_hidden_again_after_narrowing_shows_no_digit(self):
         s = self.open_vault(hide_codes=True)
@@ -64,9 +75,9 @@ class WindowResize(unittest.TestCase):
         s.wait_for("Reveal entry")
         s.esc()
         s.wait_for_gone("Reveal entry")
-        s.wait_until(lambda: self.ops_row(s)[32:39] == "*" * 7, what="the code hidden again")
+        s.wait_until(lambda: self.code_runs(s) == ["*" * 8], what="the code hidden again")
         s.settle()
-        self.assertEqual(self.ops_row(s)[CODE], "*" * 7 + " ", s.dump())
+        self.assertEqual(self.ops_row(s)[31:40], "*" * 8 + " ", s.dump())
 
 
     # Settings drawn at 100 columns, a switch turned at 40, the window widened again: the screen is drawn whole
@@ -166,8 +177,8 @@ class NarrowWindow(unittest.TestCase):
 
 
 class MarkInTheLastColumn(unittest.TestCase):
-    # 30 columns: a character typed into the last column sends the cursor to the next row, where an accent
-    # typed next is kept. Backspace takes the accent back from there, and off the screen.
+    # 30 columns: after a character typed into the last column, an accent typed next goes to the start of the
+    # next row, where it is kept. Backspace takes the accent back from there, and off the screen.
     def test_backspace_takes_back_an_accent_typed_after_the_last_column(self):
         with e2e.VorlaneSession(rows=20, columns=30) as s:
             s.wait_for("Create New Vault")

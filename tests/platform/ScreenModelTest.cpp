@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 using namespace Vorlane;
 
@@ -11,21 +14,74 @@ std::u16string Trimmed(const ScreenModel& model, int row) {
   return text;
 }
 
-TEST(ScreenModelTest, LastColumnWrapsAtOnceSoAFullWidthLineLeavesAnEmptyRow) {
+// As on a terminal: the last column holds the cursor until the next
+// character, so a row as wide as the window ended by a new line takes one
+// row, not two. Each case writes its pieces in turn ("\n" is a new line)
+// from its start in a 10-column model.
+TEST(ScreenModelTest, TheLastColumnWrapsOnlyWhenTheNextCharacterComes) {
+  struct Case {
+    const char* name;
+    CursorPosition start;
+    std::vector<std::u16string> pieces;
+    std::vector<std::u16string> rows;  // from the start's row on
+    CursorPosition cursor;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"a row as wide as the window", {0, 0}, {u"0123456789"}, {u"0123456789", u""}, {9, 0}, true},
+      {"ended by a new line", {0, 0}, {u"0123456789", u"\n", u"x"}, {u"0123456789", u"x"}, {1, 1}, false},
+      {"a longer text", {1, 0}, {u"abcdefghijKL"}, {u" abcdefghi", u"jKL"}, {3, 1}, false},
+      {"in pieces", {8, 0}, {u"ab", u"c"}, {u"        ab", u"c"}, {1, 1}, false},
+      {"in pieces, up to the edge", {8, 0}, {u"a", u"b"}, {u"        ab", u""}, {9, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel model(10, 5, 50);
+    model.SetCursor(c.start.Left, c.start.Top);
+    for (const std::u16string& piece : c.pieces) {
+      if (piece == u"\n") {
+        model.NewLine();
+      } else {
+        model.Write(piece);
+      }
+    }
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(Trimmed(model, c.start.Top + static_cast<int>(i)), c.rows[i]) << "row " << i;
+    }
+    EXPECT_EQ(model.Cursor().Left, c.cursor.Left);
+    EXPECT_EQ(model.Cursor().Top, c.cursor.Top);
+    EXPECT_EQ(model.WrapPending(), c.pending);
+  }
+  // A cursor move forgets the wrap: the next character lands where the cursor was put.
   ScreenModel model(10, 5, 50);
   model.Write(u"0123456789");
-  EXPECT_EQ(model.Cursor().Left, 0);
-  EXPECT_EQ(model.Cursor().Top, 1);
-  model.NewLine();
-  model.Write(u"x");
-  EXPECT_EQ(Trimmed(model, 0), u"0123456789");
+  model.SetCursor(9, 0);
+  model.Write(u"Z");
+  EXPECT_EQ(Trimmed(model, 0), u"012345678Z");
   EXPECT_EQ(Trimmed(model, 1), u"");
-  EXPECT_EQ(Trimmed(model, 2), u"x");
-  // A longer text continues on the following rows.
-  model.Write(u"abcdefghijKL");
-  EXPECT_EQ(Trimmed(model, 2), u"xabcdefghi");
-  EXPECT_EQ(Trimmed(model, 3), u"jKL");
-  EXPECT_EQ(model.Cursor().Left, 3);
+}
+
+// A character taken back from the last column: one Backspace puts the
+// cursor over it, so a prompt's Backspace, space, Backspace blanks it and
+// leaves the cursor there.
+TEST(ScreenModelTest, BackspaceFromAPendingWrapStaysOnTheLastColumn) {
+  ScreenModel model(10, 5, 50);
+  model.SetCursor(5, 2);
+  model.Write(u"abcde");
+  model.Backspace();
+  model.Write(u" ");
+  model.Backspace();
+  EXPECT_EQ(Trimmed(model, 2), u"     abcd");
+  EXPECT_EQ(model.Cursor().Left, 9);
+  EXPECT_EQ(model.Cursor().Top, 2);
+  model.Write(u"E");
+  EXPECT_EQ(Trimmed(model, 2), u"     abcdE");
+  EXPECT_EQ(model.Cursor().Top, 2);
+  // A resize forgets the wrap too; the cursor keeps its cell.
+  model.Resize(12, 5);
+  EXPECT_FALSE(model.WrapPending());
+  model.Write(u"F");
+  EXPECT_EQ(Trimmed(model, 2), u"     abcdF");
 }
 
 TEST(ScreenModelTest, WritingPastTheLastBufferRowShiftsTheBufferUp) {
@@ -40,8 +96,10 @@ TEST(ScreenModelTest, WritingPastTheLastBufferRowShiftsTheBufferUp) {
   EXPECT_EQ(Trimmed(model, 4), u"");
   EXPECT_EQ(model.Cursor().Top, 4);
   EXPECT_EQ(model.WindowTop(), 2);
-  // Wrapping in the last row shifts too.
-  model.Write(u"12345678z");
+  // Wrapping in the last row shifts too, once a character goes past its end.
+  model.Write(u"12345678");
+  EXPECT_EQ(Trimmed(model, 4), u"12345678");
+  model.Write(u"z");
   EXPECT_EQ(Trimmed(model, 3), u"12345678");
   EXPECT_EQ(Trimmed(model, 4), u"z");
 }

@@ -388,6 +388,12 @@ TEST(TerminalSessionTest, TerminalIsRestoredOnEveryWayOut) {
       {"Ctrl+C", readOneKey, [](PtyChild& c) { c.Send("\x03"); }, -1, SIGINT},
       {"SIGTERM", readOneKey, [](PtyChild& c) { c.Signal(SIGTERM); }, -1, SIGTERM},
       {"SIGHUP", readOneKey, [](PtyChild& c) { c.Signal(SIGHUP); }, -1, SIGHUP},
+      // Signals no list of "the usual ones" named: every one that ends the
+      // program by default gives the terminal back.
+      {"SIGUSR1", readOneKey, [](PtyChild& c) { c.Signal(SIGUSR1); }, -1, SIGUSR1},
+      {"SIGUSR2", readOneKey, [](PtyChild& c) { c.Signal(SIGUSR2); }, -1, SIGUSR2},
+      {"SIGALRM", readOneKey, [](PtyChild& c) { c.Signal(SIGALRM); }, -1, SIGALRM},
+      {"SIGRTMAX", readOneKey, [](PtyChild& c) { c.Signal(SIGRTMAX); }, -1, SIGRTMAX},
   };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);

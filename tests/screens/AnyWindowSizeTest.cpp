@@ -194,6 +194,13 @@ class AnyWindowSizeTest : public AccessTest::TempFolderFlowTest {
            OpenVault();
            Program::ImportMenu();
          }},
+        {"import, a file that is no backup: the error as a notice over the menu",
+         [this](ScriptedConsole& c) { c.QueueKeys(u"\r" + folder.Path("bad.json") + u"\rq"); },
+         [this] {
+           OpenVault();
+           folder.Write("bad.json", "{\"db\": " + std::string(300, '['));
+           Program::ImportMenu();
+         }},
         {"encrypted export, long mismatched passwords",
          [this](ScriptedConsole& c) {
            c.QueueKeys(u"\r");

@@ -323,6 +323,17 @@ TEST_F(ResizeSweepTest, TheMessagePopupOverTheTextPopup) {
          kPopupSizes});
 }
 
+// An import error waits for a key as a notice over the settings screen and
+// the popup closed on it: at a new size it is drawn whole again over them,
+// as it would be drawn at that size from the start, in narrow windows too.
+TEST_F(ResizeSweepTest, TheImportErrorNotice) {
+  folder.Write("bad.json", "{\"db\": [[[");
+  for (const std::vector<Size>& sizes : {kPopupSizes, std::vector<Size>{{44, 40}, {30, 40}, {100, 40}, {58, 40}}}) {
+    Sweep({"import error", u"Press any key to return...",
+           Joined({kToImport, {Press(Key::Enter)}, Typed(u"bad.json\r")}), {}, RunTotpScreen, sizes});
+  }
+}
+
 TEST_F(ResizeSweepTest, TheConfirmationPopup) {
   folder.Write("taken.json", "{}");
   Sweep({"overwrite question", u"Output file already exists. Overwrite it?",

@@ -104,6 +104,21 @@ TEST_F(SettingsScreenTest, DrawsEveryRowBadgeAndFooter) {
   EXPECT_EQ(console.Row(hints + 1), u"  " + std::u16string(58, u'-'));
 }
 
+// An item row exactly as wide as the window stays on its row: the next
+// item follows on the row below, with no blank row between them.
+TEST_F(SettingsScreenTest, ItemsAsWideAsTheWindowFollowOneAnother) {
+  for (const int width : {44, 45, 80}) {
+    SCOPED_TRACE(testing::Message() << width << " columns");
+    HookedPlatform platform(width, 40);
+    auto& console = platform.console;
+    console.QueueKey(Key::Escape);
+    SettingsMenu();
+    EXPECT_EQ(RowOf(console, kLabels[1]), RowOf(console, kLabels[0]) + 1);
+    EXPECT_EQ(RowOf(console, kLabels[3]), RowOf(console, kLabels[2]) + 1);
+    EXPECT_EQ(RowOf(console, kLabels[7]), RowOf(console, kLabels[6]) + 1);
+  }
+}
+
 TEST_F(SettingsScreenTest, UpAndDownWrapAround) {
   struct Case {
     const char* name;

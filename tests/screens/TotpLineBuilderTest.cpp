@@ -96,6 +96,47 @@ TEST(TotpLineBuilderTest, RowText) {
   }
 }
 
+// A row shown in fewer cells than it needs: the name gives way to the code,
+// and a code that does not fit even then is cut with a mark, never shown as
+// a shorter number.
+TEST(TotpLineBuilderTest, InANarrowRowTheCodeComesBeforeTheName) {
+  const TotpLineFields countdown{false, false, true, false, false};
+  struct Case {
+    std::int32_t index;
+    std::u16string name;
+    std::u16string code;
+    std::size_t cells;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      // Room for both: as in a wide row, the segments after the code cut by the screen.
+      {0, u"Alpha", u"123456", 79, u"   1. Alpha                     123456  [30s]"},
+      {0, u"Alpha", u"123456", 38, u"   1. Alpha                     123456"},
+      // A 40-column window (39 cells): an eight-digit code whole, the name in 23.
+      {1, u"Beta", u"08477842", 39, u"   2. Beta                     08477842"},
+      {1, u"A name of twenty-four ch", u"08477842", 39, u"   2. A name of twenty-four \u2026  08477842"},
+      {0, u"Alpha", u"123456", 31, u"   1. Alpha              123456"},
+      {0, u"Alpha", u"1234567890", 19, u"   1. \u2026  1234567890"},
+      {0, u"Alpha", u"1234567890", 18, u"   1.   1234567890"},
+      {0, u"Alpha", u"******", 19, u"   1. Alpha  ******"},
+      // No room left for the whole code: cut, ending in the mark.
+      {0, u"Alpha", u"1234567890", 17, u"   1.   12345678\u2026"},
+      {99999, u"Alpha", u"12345678", 19, u"  100000.   123456\u2026"},
+      {0, u"Alpha", u"123456", 9, u"   1.   \u2026"},
+      // Too short to reach the code at all: the row's last cell says so.
+      {0, u"Alpha", u"123456", 8, u"   1.  \u2026"},
+      {0, u"Alpha", u"123456", 3, u"  \u2026"},
+      {0, u"Alpha", u"123456", 0, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Vorlane::Utf16ToUtf8(c.expected));
+    const std::u16string line =
+        Program::BuildTotpDisplayLine(c.index, TestEntry(c.name).Build(), c.code, 30, countdown, c.cells);
+    EXPECT_EQ(line.substr(0, std::min(line.size(), c.cells)), c.expected);
+    EXPECT_LE(c.expected.size(), c.cells);
+  }
+}
+
 TEST(TotpLineBuilderTest, FitCountsUtf16Units) {
   EXPECT_EQ(Program::FitText(u"", 3), u"   ");
   EXPECT_EQ(Program::FitText(u"abcd", 3), u"ab\u2026");

@@ -27,21 +27,23 @@ int FirstEntryRow(const Vorlane::ScriptedConsole& console) {
   return -1;
 }
 
-// Entry 1's line as a window `width` columns wide shows it: its first
-// width - 1 cells and a blank last column.
+// Entry 1's line as a window `width` columns wide shows it: built for its
+// first width - 1 cells, and a blank last column.
 std::u16string ShownLine(const Program::TotpEntry& entry, std::u16string_view code, long long second, int width) {
   const auto remaining = static_cast<std::int32_t>(entry.PeriodSeconds() - second % entry.PeriodSeconds());
-  std::u16string line = Program::BuildTotpDisplayLine(0, entry, code, remaining, Program::TotpLineFields{});
+  std::u16string line = Program::BuildTotpDisplayLine(0, entry, code, remaining, Program::TotpLineFields{},
+                                                      static_cast<std::size_t>(width - 1));
   line.resize(static_cast<std::size_t>(width - 1), u' ');
   return line + u" ";
 }
 
 class TotpScreenResizeTest : public TotpScreenFixture {};
 
-// An 8-digit code ends on column 39. Narrowed from 100 to 40 columns, the
-// row that the next second rewrites must not keep the digit the wide window
-// painted there: RFC 6238's 07081804 (at 1111111109) followed by 14050471
-// (at 1111111110) would read 14050474.
+// An 8-digit code ends on column 39 of a wide window. Narrowed from 100 to
+// 40 columns, the row that the next second rewrites shows the whole new
+// code, one column to the left, and must not keep the digit the wide window
+// painted on column 39: RFC 6238's 07081804 (at 1111111109) followed by
+// 14050471 (at 1111111110) would read 14050474.
 TEST_F(TotpScreenResizeTest, NarrowingLeavesNoOldDigitBesideTheNewCode) {
   Vorlane::ScriptedPlatform local(100, 25);
   s_entries = {TestEntry(u"sha1").Secret(RfcSecret(20)).Digits(8).Build()};
@@ -54,6 +56,7 @@ TEST_F(TotpScreenResizeTest, NarrowingLeavesNoOldDigitBesideTheNewCode) {
   const int row = FirstEntryRow(local.console);
   ASSERT_GE(row, 0) << Vorlane::Utf16ToUtf8(local.console.WindowText());
   EXPECT_EQ(local.console.FullRow(row), ShownLine(s_entries[0], u"14050471", 1111111110, 40));
+  EXPECT_EQ(local.console.FullRow(row).substr(31), u"14050471 ");
 }
 
 // Revealed in a wide window, hidden again after the window narrowed: the
