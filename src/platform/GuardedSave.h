@@ -49,7 +49,8 @@ struct SaveRules {
   // but a folder at the name is never opened: it counts as a file there
   // (unlocked), and a write renames over the name itself.
   bool followLink = true;
-  // The user's private data folder: its "locks" folder holds a lock file
+  // The user's private data folder (used only while it is this user's own
+  // and no one else may change it): its "locks" folder holds a lock file
   // named after the saved file's path. Empty: no such lock.
   std::u16string_view lockFolder;
 };

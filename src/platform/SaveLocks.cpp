@@ -13,6 +13,7 @@
 
 #include "platform/Current.h"
 #include "platform/GuardedSave.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Utf16.h"
 
 namespace Vorlane {
@@ -60,15 +61,6 @@ std::u16string LockName(const std::string& resolved) {
   return PosixFile::SixteenHexDigits(hash) + u".lock";
 }
 
-// The administrator's save leaves the data folder's contents its owner's,
-// so that the owner's own saves can still take these locks.
-void GiveToOwnerOf(int fd, const std::string& folder) {
-  struct stat owner {};
-  if (::geteuid() != 0 || ::stat(folder.c_str(), &owner) != 0) return;
-  // Where the file system keeps no owners, the lock stays as it was made.
-  if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) return;
-}
-
 }  // namespace
 
 void SaveLocks::ThrowBusy(std::u16string_view shown) {
@@ -112,17 +104,20 @@ SaveLocks::Found SaveLocks::LockFileAt(const std::u16string& target, bool follow
 
 PosixFile::Fd SaveLocks::LockPrivately(std::u16string_view lockFolder, const std::u16string& target, int& waited) {
   if (lockFolder.empty()) return Fd(-1);
-  const std::string data = Native(lockFolder);
-  const std::string folder = Native(CombinePath(lockFolder, kLockFolderName));
-  if (::mkdir(folder.c_str(), 0700) == 0) {
-    const Fd made(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (made.get() >= 0) GiveToOwnerOf(made.get(), data);
+  // Only a folder of this user's own that no one else may change holds the
+  // locks: another user's (root's run in a user's folder included) is left
+  // untouched, and its refusal was told when the data folder was first read.
+  try {
+    EnsurePrivateFolder(lockFolder);
+  } catch (const IoError&) {
+    return Fd(-1);
   }
+  const std::string folder = Native(CombinePath(lockFolder, kLockFolderName));
+  (void)::mkdir(folder.c_str(), 0700);
   const std::string path = folder + "/" + Native(LockName(ResolvedPath(target)));
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fd(-1);
-  GiveToOwnerOf(fd.get(), data);
   TakeLock(fd.get(), waited, target);
   return fd;
 }

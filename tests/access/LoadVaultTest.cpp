@@ -147,9 +147,14 @@ TEST_F(LoadVaultTest, UnreadableListFileIsSpared) {
   folder.MakeFolders("settings");
   Fifo("settings/vault-location.cfg");
   ASSERT_GE(StartUpError(), 0);
-  std::u16string told = platform.console.BufferText();
-  std::erase(told, u'\n');  // the message is longer than a row
-  EXPECT_NE(told.find(u"  Error: Could not read the remembered vault locations: '" +
+  // The notice breaks the message between words, so its rows are read as
+  // one line with single spaces.
+  std::u16string told;
+  for (const char16_t c : platform.console.BufferText()) {
+    const char16_t shown = c == u'\n' ? u' ' : c;
+    if (shown != u' ' || told.empty() || told.back() != u' ') told.push_back(shown);
+  }
+  EXPECT_NE(told.find(u" Error: Could not read the remembered vault locations: '" +
                       folder.Path("settings/vault-location.cfg") +
                       u"' is not a regular file. Check its owner and permissions, or remove it."),
             std::u16string::npos)

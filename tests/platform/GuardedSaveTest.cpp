@@ -495,9 +495,8 @@ TEST(GuardedSaveTest, TheAdministratorsSaveKeepsTheOwnerAndGroup) {
   }
   EXPECT_EQ(owner(dir.NativePath("v.vault")), std::make_pair(kUser, kGroup));
   EXPECT_EQ(owner(dir.NativePath("new.vault")), std::make_pair(uid_t{0}, gid_t{0}));
-  EXPECT_EQ(owner(data.NativePath("locks")), std::make_pair(kUser, kGroup));
-  for (const auto& lock : std::filesystem::directory_iterator(data.NativePath("locks")))
-    EXPECT_EQ(owner(lock.path().string()), std::make_pair(kUser, kGroup));
+  // The user's data folder is not root's: root's save puts no lock there.
+  EXPECT_FALSE(std::filesystem::exists(data.NativePath("locks")));
 }
 
 }  // namespace

@@ -381,11 +381,12 @@ TEST_F(SettingsScreenTest, AFailedSaveIsReportedAndTheScreenGoesOn) {
 
     ASSERT_NO_THROW(SettingsMenu()) << c.name;
 
-    const std::u16string expectedError = u"  Error: " + c.message;
+    // A platform message naming a long temporary folder starts a row of its own.
+    const std::u16string expectedError = c.message.empty() ? u"  Error:" : u"  Error: " + c.message;
     EXPECT_NE(whileWaiting.find(expectedError), std::u16string::npos) << c.name;
     EXPECT_NE(whileWaiting.find(u"  Press any key to return..."), std::u16string::npos) << c.name;
     // The message stands below the footer, not over the items.
-    const std::size_t errorAt = whileWaiting.find(u"  Error: ");
+    const std::size_t errorAt = whileWaiting.find(u"  Error:");
     const std::size_t footerAt = whileWaiting.find(u"Esc / Left Back");
     EXPECT_GT(errorAt, footerAt) << c.name;
     EXPECT_GE(footerRow, 0) << c.name;
