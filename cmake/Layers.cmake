@@ -36,8 +36,10 @@ set(VORLANE_LINK_CHECK ON)
 if(VORLANE_SANITIZE OR VORLANE_FUZZ)
   set(VORLANE_LINK_CHECK OFF)
 endif()
+# Written only when it differs, as the header sources below, so that
+# configuring an unchanged tree again relinks no check.
 set(VORLANE_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/layers/empty.cpp)
-file(WRITE ${VORLANE_EMPTY_SOURCE} "")
+file(CONFIGURE OUTPUT ${VORLANE_EMPTY_SOURCE} CONTENT "")
 
 foreach(layer ${VORLANE_LAYERS})
   set(root ${CMAKE_BINARY_DIR}/layers/${layer})

@@ -111,6 +111,22 @@ wait_for_locks() {
   done
 }
 
+# Why sudo refused apt-get without a terminal. Its exit status is 1 whether
+# it would ask for a password or does not know the user at all, and sudo -l
+# asks for the password before it lists anything; sudo -v without a password
+# tells them apart, in its own words (untranslated under LC_ALL=C), and
+# succeeds when every rule of the user needs no password.
+sudo_refusal() {
+  local said
+  if said=$(LC_ALL=C sudo -n -v 2>&1); then
+    echo "sudo does not allow you to run apt-get"
+  elif [[ $said == *"may not run sudo"* ]]; then
+    echo "you may not use sudo"
+  else
+    echo "sudo refused apt-get without a password, and cannot ask for one without a terminal"
+  fi
+}
+
 # One line per step; apt-get's own output only when the step fails. The
 # non-interactive frontend goes through sudo as an argument of env, since
 # sudo drops it from the environment. apt-get's own lock timeout covers a
@@ -131,14 +147,16 @@ step() {
   [ $status -eq 0 ] && return 0
   # sudo ends with 1 when it refuses; apt-get's own failures end with 100.
   if [ "$via" = try ] && [ $status -eq 1 ]; then
-    stop_for_root "sudo refused apt-get without a password, and cannot ask for one without a terminal"
+    stop_for_root "$(sudo_refusal)"
   fi
   cat "$output" >&2
   echo "apt-get failed (its output is above)." >&2
   exit 1
 }
 
-step "Updating the package lists..." update
+# An update whose downloads fail still ends with 0 unless told otherwise, and
+# the install would then only say that it cannot find the packages.
+step "Updating the package lists..." update --error-on=any
 via=${via/try/apt-get}
 step "Installing ${missing[*]}..." install -y --no-install-recommends "${missing[@]}"
 echo "Installed: ${missing[*]}"

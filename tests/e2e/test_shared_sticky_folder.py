@@ -1,7 +1,8 @@
 """A vault in a shared sticky folder (mode 1777, like /tmp) while another user holds every lock he can take there:
 the folder's own, and that of any file in it he can open. Two windows save one after the other with the usual
 message, never the one for a save held up by another program, and the vault holds both windows' entries.
-Needs root, to be that other user."""
+Needs root, to be that other user, and a folder he can reach: the test's own under /tmp, since TMPDIR may be
+private (mode 0700, as pam_tmpdir or mktemp -d make it)."""
 
 import fcntl
 import os
@@ -18,13 +19,15 @@ SECRET = b"12345678901234567890"
 SAVE_TIMEOUT = 60
 BUSY = "is being saved by another program"
 NOBODY = 65534
+# The folder every user shares; the test's folder goes there rather than into TMPDIR, which others may not enter.
+SHARED_PARENT = "/tmp"
 
 
 class SharedStickyFolder(unittest.TestCase):
     def setUp(self):
         if os.geteuid() != 0:
             self.skipTest("needs root: another user holds the locks")
-        self.root = e2e.temporary_root(self, "vorlane-e2e-sticky-")
+        self.root = e2e.temporary_root(self, "vorlane-e2e-sticky-", parent=SHARED_PARENT)
         os.chmod(self.root, 0o711)
         self.shared = os.path.join(self.root, "shared")
         os.mkdir(self.shared)
@@ -36,7 +39,8 @@ class SharedStickyFolder(unittest.TestCase):
 
     def hold_every_lock_as_another_user(self):
         """A process of another user that locks the folder and every file there it can open, until the test ends;
-        returns how many files it locked."""
+        returns how many files it locked. Skips the test when that user cannot be had or cannot reach the
+        folder, with the reason."""
         ready_r, ready_w = os.pipe()
         stop_r, stop_w = os.pipe()
         pid = os.fork()
@@ -44,10 +48,18 @@ class SharedStickyFolder(unittest.TestCase):
             try:
                 os.close(ready_r)
                 os.close(stop_w)
-                os.setgroups([])
-                os.setgid(NOBODY)
-                os.setuid(NOBODY)
-                held = [os.open(self.shared, os.O_RDONLY | os.O_DIRECTORY)]
+                try:
+                    os.setgroups([])
+                    os.setgid(NOBODY)
+                    os.setuid(NOBODY)
+                except OSError as error:
+                    os.write(ready_w, f"cannot become user {NOBODY}: {error}".encode())
+                    os._exit(0)
+                try:
+                    held = [os.open(self.shared, os.O_RDONLY | os.O_DIRECTORY)]
+                except OSError as error:
+                    os.write(ready_w, f"user {NOBODY} cannot reach the shared folder: {error}".encode())
+                    os._exit(0)
                 fcntl.flock(held[0], fcntl.LOCK_EX)
                 files = 0
                 for name in os.listdir(self.shared):
@@ -58,7 +70,7 @@ class SharedStickyFolder(unittest.TestCase):
                         files += 1
                     except OSError:
                         pass
-                os.write(ready_w, bytes([files]))
+                os.write(ready_w, f"held {files}".encode())
                 os.read(stop_r, 1)
             finally:
                 os._exit(0)
@@ -66,10 +78,13 @@ class SharedStickyFolder(unittest.TestCase):
         os.close(stop_r)
         self.addCleanup(os.waitpid, pid, 0)
         self.addCleanup(os.close, stop_w)
-        files = os.read(ready_r, 1)
+        # One write of less than a pipe's atomic size: read whole.
+        answer = os.read(ready_r, 4096).decode()
         os.close(ready_r)
-        self.assertEqual(len(files), 1, "the other user's process did not start")
-        return files[0]
+        self.assertTrue(answer, "the other user's process ended without a word")
+        if not answer.startswith("held "):
+            self.skipTest(answer)
+        return int(answer.split()[1])
 
     def session(self):
         return e2e.VorlaneSession(home=self.home, columns=140, cwd=self.root)

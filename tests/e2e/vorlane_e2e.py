@@ -394,9 +394,10 @@ def skip_unless_memory_readable(test: unittest.TestCase, pid: int) -> None:
 # ------------------------------------------------------------------ folders
 
 
-def temporary_root(test, prefix: str) -> str:
-    """A fresh folder for one test, removed when the test ends."""
-    root = tempfile.mkdtemp(prefix=prefix)
+def temporary_root(test, prefix: str, parent: Optional[str] = None) -> str:
+    """A fresh folder for one test, in `parent` (by default the temporary
+    folder, TMPDIR), removed when the test ends."""
+    root = tempfile.mkdtemp(prefix=prefix, dir=parent)
     test.addCleanup(shutil.rmtree, root, True)
     return root
 

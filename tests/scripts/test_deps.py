@@ -26,28 +26,50 @@ done
 exit 1
 """,
     "id": 'echo "$STUB_UID"\n',
-    # Chatty, as the real one is; STUB_APT_FAILS names a step that fails.
+    # Chatty, as the real one is; STUB_APT_FAILS names a step that fails. As the real one, an update whose
+    # downloads fail ends with 0 unless asked to fail on any error.
     "apt-get": """
 echo "apt-get [DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}] $*" >>"$STUB_LOG"
 echo "Reading package lists... (apt-get $3)"
-[ "$3" != "${STUB_APT_FAILS:-}" ] || { echo "E: Unable to locate package (apt-get $3)"; exit 100; }
+[ "$3" != "${STUB_APT_FAILS:-}" ] && exit 0
+if [ "$3" = update ]; then
+  echo "W: Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease  Temporary failure resolving"
+  [ "${4:-}" = --error-on=any ] && exit 100
+  exit 0
+fi
+echo "E: Unable to locate package (apt-get $3)"
+exit 100
 """,
-    # Like the real sudo, the command runs with a reset environment. STUB_SUDO says what this user may do:
-    # "allowed" anything, "apt-get" apt-get alone, "asks" anything once the password was given (sudo -v at a
-    # terminal), "refused" nothing.
+    # Like the real sudo, the command runs with a reset environment and every refusal ends with 1. STUB_SUDO says
+    # what this user may do: "allowed" anything, "apt-get" apt-get alone, "asks" anything once the password was
+    # given (sudo -v at a terminal), "other" some other command alone, "refused" nothing. It speaks the
+    # language of LANG, as the real one does unless LC_ALL=C says otherwise.
     "sudo": """
 echo "sudo $*" >>"$STUB_LOG"
-[ "$1" = -n ] && shift
+say() {
+  if [ "${LC_ALL:-}" != C ] && [ "${LANG:-}" = fr_FR.UTF-8 ]; then echo "sudo: $2" >&2; else echo "sudo: $1" >&2; fi
+  exit 1
+}
+asking=yes
+[ "$1" = -n ] && { asking=; shift; }
+password_required() {
+  [ -n "$asking" ] || [ -e "$STUB_DIR/validated" ] || say "a password is required" "un mot de passe est nécessaire"
+}
+case $STUB_SUDO in
+  # Only sudo -v tells a user it does not know that; anything else first wants the password.
+  refused)
+    [ "$1" = -v ] || password_required
+    say "Sorry, user stub may not run sudo on host." "Désolé, l'utilisateur stub ne peut pas utiliser sudo"
+    ;;
+  asks) password_required ;;
+esac
 if [ "$1" = -v ]; then
-  [ "$STUB_SUDO" = refused ] && exit 1
   touch "$STUB_DIR/validated"
   exit 0
 fi
 case $STUB_SUDO in
-  allowed) ;;
-  apt-get) [ "$1" = apt-get ] || { echo "Sorry, you may not run $1" >&2; exit 1; } ;;
-  asks) [ -e "$STUB_DIR/validated" ] || { echo "sudo: a password is required" >&2; exit 1; } ;;
-  *) echo "Sorry, you may not run sudo" >&2; exit 1 ;;
+  apt-get) [ "$1" = apt-get ] || password_required ;;
+  other) say "Sorry, user stub is not allowed to execute '$*' as root." "Désolé, $* n'est pas permis" ;;
 esac
 exec env -i PATH="$PATH" STUB_LOG="$STUB_LOG" STUB_APT_FAILS="${STUB_APT_FAILS:-}" "$@"
 """,
@@ -91,7 +113,7 @@ SUDO = "sudo env DEBIAN_FRONTEND=noninteractive apt-get "
 
 
 def update(timeout=600):
-    return f"-o DPkg::Lock::Timeout={timeout} update"
+    return f"-o DPkg::Lock::Timeout={timeout} update --error-on=any"
 
 
 def install(timeout=600):
@@ -185,26 +207,32 @@ class DepsScript(unittest.TestCase):
                 self.assertEqual(run.stderr, "")
 
     def test_a_failing_step_shows_what_apt_get_said(self):
-        for step, ran in (("update", 1), ("install", 2)):
+        # An update that cannot download (no network, say) stops there with apt-get's reason, rather than
+        # leaving the install to say only that it cannot find the packages.
+        for step, ran, reason in (("update", 1, "W: Failed to fetch http://deb.debian.org/debian/dists/bookworm/"
+                                                "InRelease  Temporary failure resolving"),
+                                  ("install", 2, "E: Unable to locate package")):
             with self.subTest(step):
                 run, calls = self.run_script(uid=0, extra_env={"STUB_APT_FAILS": step})
                 self.assertNotEqual(run.returncode, 0)
                 self.assertEqual(len(calls), ran)
-                self.assertIn(f"Reading package lists... (apt-get {step})\nE: Unable to locate package", run.stderr)
+                self.assertIn(f"Reading package lists... (apt-get {step})\n{reason}", run.stderr)
                 self.assertIn("apt-get failed (its output is above).", run.stderr)
                 self.assertNotIn("Reading package lists", run.stdout)
 
     def test_an_ordinary_user_without_a_way_to_root_gets_one_line_for_both_commands(self):
-        refused = "sudo refused apt-get without a password, and cannot ask for one without a terminal"
+        # The install itself is tried through sudo before giving up; sudo's answer to -v then says why it refused.
+        tried = ["sudo -n true", "sudo -n apt-get " + update(), "sudo -n -v"]
         cases = [
             (None, "sudo is not installed", []),
-            # The install itself is tried through sudo before giving up.
-            ("refused", refused, ["sudo -n true", "sudo -n apt-get " + update()]),
-            ("asks", refused, ["sudo -n true", "sudo -n apt-get " + update()]),
+            ("refused", "you may not use sudo", tried),
+            ("asks", "sudo refused apt-get without a password, and cannot ask for one without a terminal", tried),
+            ("other", "sudo does not allow you to run apt-get", tried),
         ]
         for sudo, reason, expected in cases:
             with self.subTest(sudo or "no sudo"):
-                run, calls = self.run_script(uid=1000, sudo=sudo)
+                # In a language of the user's own, which sudo speaks unless told otherwise.
+                run, calls = self.run_script(uid=1000, sudo=sudo, extra_env={"LANG": "fr_FR.UTF-8"})
                 self.assertNotEqual(run.returncode, 0)
                 self.assertIn(f"Installing them needs root, and {reason}.", run.stderr)
                 self.assertIn("\n" + ROOT_LINE, run.stderr)
