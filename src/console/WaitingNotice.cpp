@@ -7,6 +7,7 @@
 #include "console/SafeConsole.h"
 #include "console/WholeScreen.h"
 #include "platform/Current.h"
+#include "platform/TypedText.h"
 
 namespace Program::StatusDetail {
 
@@ -16,11 +17,15 @@ namespace {
 
 constexpr std::u16string_view kMargin = u"  ";
 
-// `row` in pieces of at most `width` units.
+// `row` in pieces of at most `width` units, never between the halves of a
+// pair, which would show as two replacement characters.
 void BreakLongRow(std::u16string_view row, std::size_t width, std::vector<std::u16string>& out) {
   do {
-    out.emplace_back(row.substr(0, width));
-    row.remove_prefix(std::min(width, row.size()));
+    std::size_t take = std::min(width, row.size());
+    if (take > 1 && take < row.size() && Vorlane::IsHighSurrogate(row[take - 1]) && Vorlane::IsLowSurrogate(row[take]))
+      --take;
+    out.emplace_back(row.substr(0, take));
+    row.remove_prefix(take);
   } while (!row.empty());
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/GuardedSave.h"
+#include "platform/TypedText.h"
 #include "platform/Utf16.h"
 
 namespace Vorlane {
@@ -61,8 +62,8 @@ std::u16string_view ShortenedForTemporary(std::u16string_view savedName, std::si
   std::size_t bytes = 0;
   std::size_t end = 0;
   while (end < savedName.size()) {
-    const bool pair = end + 1 < savedName.size() && savedName[end] >= 0xD800 && savedName[end] <= 0xDBFF &&
-                      savedName[end + 1] >= 0xDC00 && savedName[end + 1] <= 0xDFFF;
+    const bool pair =
+        end + 1 < savedName.size() && IsHighSurrogate(savedName[end]) && IsLowSurrogate(savedName[end + 1]);
     const std::size_t units = pair ? 2 : 1;
     const std::size_t length = Utf8Length(savedName.substr(end, units));
     if (bytes + length > room) break;

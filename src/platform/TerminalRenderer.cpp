@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/TypedText.h"
 #include "platform/Utf8.h"
 
 namespace Vorlane {
 namespace {
 
 int AnsiColor(int consoleColor) { return ((consoleColor & 1) << 2) | (consoleColor & 2) | ((consoleColor & 4) >> 2); }
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Columns a character takes on the terminal.
 int DisplayWidth(char32_t cp) {

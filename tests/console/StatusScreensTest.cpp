@@ -140,4 +140,25 @@ TEST(StatusScreens, AWindowTooShortForTheNoticeKeepsTheHint) {
                                          u"  Press any key to return..."}));
 }
 
+// A word too long for a row (a path of emoji, say) is broken where the row
+// ends, but never between the halves of a pair.
+TEST(StatusScreens, AWordBrokenAtTheRowsEndKeepsEachPairWhole) {
+  for (const int width : {20, 21, 22, 23}) {
+    SCOPED_TRACE(width);
+    ScriptedPlatform platform(width, 12);
+    auto& console = platform.console;
+    console.QueueKeys(u"q");
+    std::u16string word = u"x";
+    for (int i = 0; i < 20; ++i) word += u"\U0001F600";
+    Program::ShowErrorAndWait(word);
+    std::u16string shown;
+    for (int row = 0; row < 12; ++row) shown += console.FullRow(row);
+    // A pair cut at a row's end would be found no more.
+    std::size_t faces = 0;
+    for (std::size_t at = shown.find(u"\U0001F600"); at != std::u16string::npos; at = shown.find(u"\U0001F600", at + 2))
+      ++faces;
+    EXPECT_EQ(faces, 20u);
+  }
+}
+
 }  // namespace
